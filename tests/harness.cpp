@@ -1,0 +1,292 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <cstddef>
+
+#include <dirent.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace harness {
+
+const char *const spawnValues = SPAWNVALUES_PATH;
+const char *const prefixTallyReport = PREFIXTALLYREPORT_PATH;
+const char *const pairCalc = PAIRCALC_PATH;
+
+Entry file(std::string name, std::string bytes) { return {Kind::File, std::move(name), std::move(bytes)}; }
+Entry dir(std::string name) { return {Kind::Dir, std::move(name), {}}; }
+Entry softlink(std::string name, std::string target) { return {Kind::Symlink, std::move(name), std::move(target)}; }
+Entry namedPipe(std::string name) { return {Kind::Fifo, std::move(name), {}}; }
+
+std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void writeAll(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            fail("write");
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Installs a seccomp filter under which every openat with O_DIRECTORY, as
+// opendir makes it, fails with EACCES.  Permission bits cannot do this for
+// root, and the dynamic loader needs open files too early for RLIMIT_NOFILE.
+bool refuseDirectoryOpens()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+}  // namespace
+
+Sandbox::Sandbox()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/valuefiles.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        fail("mkdtemp");
+    path_ = pattern;
+}
+
+Sandbox::Sandbox(std::initializer_list<Entry> entries) : Sandbox() { put(entries); }
+
+Sandbox::~Sandbox()
+{
+    nftw(path_.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void Sandbox::put(const Entry &entry) const
+{
+    std::string at = path_ + "/" + entry.name;
+    switch (entry.kind) {
+    case Kind::File: {
+        int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            fail("open " + at);
+        writeAll(fd, entry.data);
+        ::close(fd);
+        break;
+    }
+    case Kind::Dir:
+        if (::mkdir(at.c_str(), 0755) != 0)
+            fail("mkdir " + at);
+        break;
+    case Kind::Symlink:
+        if (::symlink(entry.data.c_str(), at.c_str()) != 0)
+            fail("symlink " + at);
+        break;
+    case Kind::Fifo:
+        if (::mkfifo(at.c_str(), 0644) != 0)
+            fail("mkfifo " + at);
+        break;
+    }
+}
+
+void Sandbox::put(std::initializer_list<Entry> entries) const
+{
+    for (const Entry &entry : entries)
+        put(entry);
+}
+
+void Sandbox::remove(const std::string &name) const
+{
+    std::string at = path_ + "/" + name;
+    nftw(at.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool Sandbox::exists(const std::string &name) const
+{
+    struct stat st;
+    return ::lstat((path_ + "/" + name).c_str(), &st) == 0;
+}
+
+std::string Sandbox::read(const std::string &name) const
+{
+    std::string at = path_ + "/" + name;
+    int fd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        fail("open " + at);
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+Listing Sandbox::listing() const
+{
+    Listing result;
+    DIR *dir = ::opendir(path_.c_str());
+    if (dir == nullptr)
+        fail("opendir " + path_);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string at = path_ + "/" + name;
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0)
+            fail("lstat " + at);
+        if (S_ISREG(st.st_mode)) {
+            result[name] = read(name);
+        } else if (S_ISDIR(st.st_mode)) {
+            result[name] = "<dir>";
+        } else if (S_ISFIFO(st.st_mode)) {
+            result[name] = "<fifo>";
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+            result[name] = "-> " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+        } else {
+            result[name] = "<other>";
+        }
+    }
+    ::closedir(dir);
+    return result;
+}
+
+Result Sandbox::run(const char *program, const std::vector<std::string> &args,
+                    const Options &options) const
+{
+    std::string workDir = path_;
+    if (options.removeWorkingDir) {
+        workDir = path_ + "/.gone";
+        if (::mkdir(workDir.c_str(), 0755) != 0)
+            fail("mkdir " + workDir);
+    }
+
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program));
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+        fail("pipe");
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        // Child: only async-signal-safe calls from here on.
+        if (::chdir(workDir.c_str()) != 0)
+            ::_exit(126);
+        if (options.removeWorkingDir && ::rmdir(workDir.c_str()) != 0)
+            ::_exit(126);
+        if (options.stdoutFull) {
+            int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, 1);
+            ::close(full);
+        } else if (options.stdoutClosed) {
+            ::close(1);
+        } else {
+            ::dup2(outPipe[1], 1);
+        }
+        ::dup2(errPipe[1], 2);
+        ::close(0);
+        if (options.fileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                                   static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.failListing && !refuseDirectoryOpens())
+            ::_exit(126);
+        ::execv(program, argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+
+    Result result;
+    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int open = 2;
+    while (open > 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        long left = options.timeoutSeconds * 1000L - elapsed;
+        if (left <= 0) {
+            result.timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        int ready = ::poll(fds, 2, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            fail("poll");
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                open--;
+            }
+        }
+    }
+    for (const struct pollfd &p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            fail("waitpid");
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace harness

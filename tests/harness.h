@@ -1,0 +1,79 @@
+// Black-box test harness: each case gets a fresh scratch directory filled
+// with fixture entries, runs one of the built programs there and captures
+// what it printed, its exit status and the directory afterwards.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Paths of the programs under test, handed over by the build.
+extern const char *const spawnValues;
+extern const char *const prefixTallyReport;
+extern const char *const pairCalc;
+
+enum class Kind { File, Dir, Symlink, Fifo };
+
+// One directory entry of a fixture: a regular file with its bytes, a
+// subdirectory, a symbolic link with its target, or a FIFO.
+struct Entry {
+    Kind kind;
+    std::string name;
+    std::string data;
+};
+Entry file(std::string name, std::string bytes);
+Entry dir(std::string name);
+Entry softlink(std::string name, std::string target);
+Entry namedPipe(std::string name);
+
+// The directory as the tests compare it: name -> regular file contents, or
+// "<dir>", "<fifo>", "-> target" for the other kinds.
+using Listing = std::map<std::string, std::string>;
+
+struct Options {
+    long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ ignored
+    bool failListing = false;       // opening a directory fails with EACCES
+    bool stdoutClosed = false;      // fd 1 closed
+    bool stdoutFull = false;        // fd 1 on /dev/full
+    bool removeWorkingDir = false;  // run in a directory removed before exec
+    int timeoutSeconds = 20;        // killed after this long
+};
+
+struct Result {
+    int status = -1;                // exit status; 128 + signal when killed
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// A scratch directory, removed with everything in it on destruction.
+class Sandbox {
+public:
+    Sandbox();
+    explicit Sandbox(std::initializer_list<Entry> entries);
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    const std::string &path() const { return path_; }
+    void put(const Entry &entry) const;
+    void put(std::initializer_list<Entry> entries) const;
+    void remove(const std::string &name) const;
+    Listing listing() const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+
+    Result run(const char *program, const std::vector<std::string> &args,
+               const Options &options = {}) const;
+
+private:
+    std::string path_;
+};
+
+// Shorthands for expected texts.
+std::string blanks(int count);
+
+}  // namespace harness
