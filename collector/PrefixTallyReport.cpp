@@ -79,20 +79,19 @@ int main(int argc, char *argv[])
         if (strcmp(entry->d_name, "OUTPUT") == 0)
             outputCounted = true;
     }
-    closedir(dir);
 
+    // Without its count in OUTPUT the run reads nothing further.
     if (intToFile(matched, "OUTPUT") != 0) {
-        status = 1;
-    } else if ((dir = opendir(".")) == nullptr) {
-        fputs("\nThe working directory can not be listed\n", stderr);
         status = 1;
     } else {
         printf("\n     NUMBER of matched files=%" PRId32, matched);
 
-        // Reading pass over a fresh listing.  Each file is read as "%ld"
-        // reads it: blanks of any length, an optional sign, digits, and
-        // whatever follows ignored.  A value past 64 bits is clamped to the
-        // nearest 64-bit extreme, as the conversion does.
+        // Reading pass over a fresh listing, taken now that OUTPUT exists.
+        // Each file is read as "%ld" reads it: blanks of any length, an
+        // optional sign, digits, and whatever follows ignored.  A value past
+        // 64 bits is clamped to the nearest 64-bit extreme, as the
+        // conversion does.
+        rewinddir(dir);
         for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
             const char *name = entry->d_name;
             if (strncmp(name, outputNameStub, stubLength) != 0)
@@ -155,8 +154,8 @@ int main(int argc, char *argv[])
             valid++;
             printf("\n[%s] = %" PRId64, name + stubLength, value);
         }
-        closedir(dir);
     }
+    closedir(dir);
 
     if (valid != 0) {
         sumResult = (int32_t)(uint32_t)(unsigned __int128)sum;
