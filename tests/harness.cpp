@@ -161,10 +161,10 @@ std::string Sandbox::read(const std::string &name) const
 Listing Sandbox::listing() const
 {
     Listing result;
-    DIR *dir = ::opendir(path_.c_str());
-    if (dir == nullptr)
+    DIR *stream = ::opendir(path_.c_str());
+    if (stream == nullptr)
         fail("opendir " + path_);
-    while (const struct dirent *entry = ::readdir(dir)) {
+    while (const struct dirent *entry = ::readdir(stream)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -186,7 +186,7 @@ Listing Sandbox::listing() const
             result[name] = "<other>";
         }
     }
-    ::closedir(dir);
+    ::closedir(stream);
     return result;
 }
 
@@ -286,6 +286,13 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         if (errno != EINTR)
             fail("waitpid");
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#ifdef VALUEFILES_COVERAGE
+    // Under a file size limit the instrumentation cannot save its counts
+    // and says so; that is not the program's output.
+    static const std::string gcovError = "libgcov profiling error:";
+    for (size_t at; (at = result.err.find(gcovError)) != std::string::npos;)
+        result.err.erase(at, result.err.find('\n', at) - at + 1);
+#endif
     return result;
 }
 
