@@ -2,12 +2,13 @@
 // the value files INPUT1 and INPUT2, and leave the result in OUTPUT.
 //
 // usage: pairCalc ... {A|S|M|D|N}...   (the last argument's first letter)
+//        pairCalc --help | --version
 
 #include <cctype>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +29,13 @@ int main(int argc, char *argv[])
         "\n" "      Input File  \"INPUT1\"            if argument is     \"N(egate)\""
         "\n" "      Result - if can be built - is stored in file \"OUTPUT\""
         "\n\n";
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printMsg("pairCalc " VALUEFILES_VERSION "\n", 0);
+        return 0;
+    }
     printMsg(usage, 0);
+    if (argc == 2 && strcmp(argv[1], "--help") == 0)
+        return 0;
 
     if (argc < 2) {
         printMsg("\nNo argument specified: Missing operartor\n", 1);

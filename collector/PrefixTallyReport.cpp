@@ -3,6 +3,7 @@
 // the sum in OUTPUT, OUTPUTSUM and OUTPUTNUMBER.
 //
 // usage: PrefixTallyReport [FilePrefix ]
+//        PrefixTallyReport --help | --version
 
 #include <cctype>
 #include <cinttypes>
@@ -51,10 +52,18 @@ int main(int argc, char *argv[])
     int32_t numberResult = -1;
     int status = 0;
 
-    printf("\nstubLength=%zu\n", stubLength);
+    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        fputs("PrefixTallyReport " VALUEFILES_VERSION "\n", stdout);
+        return 0;
+    }
+
+    // Printed before the argument is taken, so it shows the default length.
+    if (!help)
+        printf("\nstubLength=%zu\n", stubLength);
 
     // The prefix is the whole argument, blanks and all.
-    if (argc > 1) {
+    if (argc > 1 && !help) {
         outputNameStub = argv[1];
         stubLength = strlen(outputNameStub);
     }
@@ -63,6 +72,10 @@ int main(int argc, char *argv[])
           "\n                          FilePrefix = ", stdout);
     fputs(outputNameStub, stdout);
     fputs("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM", stdout);
+    if (help) {
+        putchar('\n');
+        return 0;
+    }
 
     // Counting pass.  Note whether OUTPUT itself was counted: if it was not,
     // the copy this run creates must not be read back as input.

@@ -2,6 +2,7 @@
 // with a fresh, seeded run of pseudo-random integers.
 //
 // usage: spawnValues [number [seed value [ range [shift] ] ] ]
+//        spawnValues --help | --version
 
 #include <cctype>
 #include <cinttypes>
@@ -16,6 +17,14 @@
 
 int main(int argc, char *argv[])
 {
+    // "--help" holds no number, so it leaves every setting at its default
+    // and the usage block below shows them.
+    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        fputs("spawnValues " VALUEFILES_VERSION "\n", stdout);
+        return 0;
+    }
+
     static const char prefix[] = "RANDOMS_";
     const size_t prefixLength = sizeof prefix - 1;
 
@@ -65,6 +74,8 @@ int main(int argc, char *argv[])
            "\n                                                shift =%" PRId32
            "\n",
            number, seed, range, shift);
+    if (help)
+        return 0;
 
     // Every value is taken modulo range; refuse 0 before anything changes.
     if (range == 0) {

@@ -25,6 +25,7 @@ need valgrind valgrind
 need /usr/bin/time time
 need man man-db
 need dpkg-deb dpkg
+need dpkg-shlibdeps dpkg-dev
 need gawk gawk
 
 if [ -n "$packages" ]; then

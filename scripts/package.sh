@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the Debian package in BUILD-DIRECTORY (default build-release),
+# unpacks it into a scratch root and runs the typical road with the
+# unpacked programs.  Prints the package's path.
+# Usage: package.sh [BUILD-DIRECTORY]
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build-release}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF >/dev/null
+cmake --build "$build"
+(cd "$build" && cpack -G DEB >/dev/null)
+package=$(ls "$build"/valuefiles_*.deb)
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$package" "$root"
+for f in usr/bin/spawnValues usr/bin/PrefixTallyReport usr/bin/pairCalc \
+         usr/share/man/man1/spawnValues.1 usr/share/man/man1/PrefixTallyReport.1 usr/share/man/man1/pairCalc.1; do
+    [ -f "$root/$f" ] || { echo "package lacks /$f" >&2; exit 1; }
+done
+road=$(sh scripts/demo.sh "$root/usr/bin")
+printf '%s\n' "$road"
+printf '%s\n' "$road" | grep -qx '== OUTPUT holds 44' || { echo "the road did not end in 44" >&2; exit 1; }
+echo "package: $package"
