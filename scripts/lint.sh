@@ -23,4 +23,4 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     $sources tests/harness.cpp
 
 echo "shellcheck"
-shellcheck scripts/*.sh .ci/run
+shellcheck scripts/*.sh tests/*.sh bench/*.sh .ci/run

@@ -1,0 +1,64 @@
+/*
+ * The system-call floor of the directory programs: the least work that
+ * writes or reads one value file per entry.  Only opendir/readdir, open,
+ * read or write, close and unlink; no output.
+ *
+ *   floor write COUNT    remove the RANDOMS_ entries, write RANDOMS_0..COUNT-1
+ *   floor read PREFIX    read every entry whose name begins with PREFIX
+ */
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3)
+        return 2;
+    int writing = strcmp(argv[1], "write") == 0;
+    const char *prefix = writing ? "RANDOMS_" : argv[2];
+    size_t length = strlen(prefix);
+
+    DIR *dir = opendir(".");
+    if (dir == NULL)
+        return 1;
+    long sum = 0;
+    for (struct dirent *entry; (entry = readdir(dir)) != NULL;) {
+        if (strncmp(entry->d_name, prefix, length) != 0)
+            continue;
+        if (writing) {
+            unlink(entry->d_name);
+            continue;
+        }
+        char buffer[64];
+        int fd = open(entry->d_name, O_RDONLY);
+        if (fd < 0)
+            continue;
+        ssize_t n = read(fd, buffer, sizeof buffer - 1);
+        close(fd);
+        if (n > 0) {
+            buffer[n] = '\0';
+            sum += strtol(buffer, NULL, 10);
+        }
+    }
+    closedir(dir);
+
+    if (writing) {
+        long count = strtol(argv[2], NULL, 10);
+        for (long k = 0; k < count; k++) {
+            char name[32];
+            snprintf(name, sizeof name, "RANDOMS_%ld", k);
+            int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0)
+                return 1;
+            char text[16];
+            int n = snprintf(text, sizeof text, "%ld", k % 100 + 1);
+            if (write(fd, text, (size_t)n) != n)
+                return 1;
+            close(fd);
+        }
+    }
+    return sum == 42;  /* keeps the reads from being optimised away */
+}
