@@ -3,8 +3,11 @@
  * writes or reads one value file per entry.  Only opendir/readdir, open,
  * read or write, close and unlink; no output.
  *
- *   floor write COUNT    remove the RANDOMS_ entries, write RANDOMS_0..COUNT-1
- *   floor read PREFIX    read every entry whose name begins with PREFIX
+ *   floor write COUNT       remove the RANDOMS_ entries, write RANDOMS_0..COUNT-1
+ *   floor read PREFIX       read every entry whose name begins with PREFIX
+ *   floor count-read PREFIX count those entries in a listing of their own
+ *                           first, as a report that prints the count before
+ *                           the values must
  */
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +28,11 @@ int main(int argc, char *argv[])
     if (dir == NULL)
         return 1;
     long sum = 0;
+    if (strcmp(argv[1], "count-read") == 0) {
+        for (struct dirent *entry; (entry = readdir(dir)) != NULL;)
+            sum += strncmp(entry->d_name, prefix, length) == 0;
+        rewinddir(dir);
+    }
     for (struct dirent *entry; (entry = readdir(dir)) != NULL;) {
         if (strncmp(entry->d_name, prefix, length) != 0)
             continue;

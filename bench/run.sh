@@ -97,27 +97,31 @@ for n in $sizes; do
     (cd "$work/shell" && shellWrite "$n")
     (cd "$work/read" && "$bin/spawnValues" "$n" >/dev/null)
 
-    declare -a tg=() tf=() ts=() tr=() tfr=() ta=()
+    declare -a tg=() tf=() ts=() tr=() tfr=() ta=() tf2=()
     for ((r = 0; r < runs; r++)); do
         tf+=("$(wall "$work/floor" "$floor" write "$n")")
         tg+=("$(wall "$work/gen" "$bin/spawnValues" "$n")")
         ts+=("$(wall "$work/shell" bash -c 'shellWrite "$0"' "$n")")
         tfr+=("$(wall "$work/read" "$floor" read RANDOMS_)")
+        tf2+=("$(wall "$work/read" "$floor" count-read RANDOMS_)")
         tr+=("$(wall "$work/read" "$bin/PrefixTallyReport" RANDOMS_)")
         ta+=("$(wall "$work/read" bash -c 'awkRead RANDOMS_')")
     done
     wf=$(printf '%s\n' "${tf[@]}" | median); wg=$(printf '%s\n' "${tg[@]}" | median)
     ws=$(printf '%s\n' "${ts[@]}" | median); wfr=$(printf '%s\n' "${tfr[@]}" | median)
     wr=$(printf '%s\n' "${tr[@]}" | median); wa=$(printf '%s\n' "${ta[@]}" | median)
+    wf2=$(printf '%s\n' "${tf2[@]}" | median)
 
     cf=$(syscalls "$work/floor" "$floor" write "$n"); cg=$(syscalls "$work/gen" "$bin/spawnValues" "$n")
     cs=$(syscalls "$work/shell" bash -c 'shellWrite "$0"' "$n")
     cfr=$(syscalls "$work/read" "$floor" read RANDOMS_); cr=$(syscalls "$work/read" "$bin/PrefixTallyReport" RANDOMS_)
+    cf2=$(syscalls "$work/read" "$floor" count-read RANDOMS_)
     ca=$(syscalls "$work/read" bash -c 'awkRead RANDOMS_')
 
     mf=$(peakRss "$work/floor" "$floor" write "$n"); mg=$(peakRss "$work/gen" "$bin/spawnValues" "$n")
     ms=$(peakRss "$work/shell" bash -c 'shellWrite "$0"' "$n")
     mfr=$(peakRss "$work/read" "$floor" read RANDOMS_); mr=$(peakRss "$work/read" "$bin/PrefixTallyReport" RANDOMS_)
+    mf2=$(peakRss "$work/read" "$floor" count-read RANDOMS_)
     ma=$(peakRss "$work/read" bash -c 'awkRead RANDOMS_')
     rss[gen$n]=$mg
     rss[read$n]=$mr
@@ -126,6 +130,7 @@ for n in $sizes; do
     row "$n" "**spawnValues**" "$wg" "$cg" "$mg" "$wf" "$cf"
     row "$n" "shell loop" "$ws" "$cs" "$ms" "$wf" "$cf"
     row "$n" "floor: read" "$wfr" "$cfr" "$mfr" "$wfr" "$cfr"
+    row "$n" "floor: count, then read" "$wf2" "$cf2" "$mf2" "$wfr" "$cfr"
     row "$n" "**PrefixTallyReport**" "$wr" "$cr" "$mr" "$wfr" "$cfr"
     row "$n" "awk" "$wa" "$ca" "$ma" "$wfr" "$cfr"
 
@@ -133,7 +138,7 @@ for n in $sizes; do
     goal "$n files: PrefixTallyReport system calls within 1.05x of the floor ($(ratio "$cr" "$cfr")x)" "$(within "$cr" "$cfr" 1.05)"
     if [ "$n" -ge 10000 ]; then
         goal "$n files: spawnValues median wall time within 1.10x of the floor ($(ratio "$wg" "$wf")x)" "$(within "$wg" "$wf" 1.10)"
-        goal "$n files: PrefixTallyReport median wall time within 1.10x of the floor ($(ratio "$wr" "$wfr")x)" "$(within "$wr" "$wfr" 1.10)"
+        goal "$n files: PrefixTallyReport median wall time within 1.10x of the floor ($(ratio "$wr" "$wfr")x; $(ratio "$wr" "$wf2")x of the floor that counts first)" "$(within "$wr" "$wfr" 1.10)"
     fi
 done
 
