@@ -84,14 +84,16 @@ int main(int argc, char *argv[])
         fputs("\nThe working directory can not be listed\n", stderr);
         return 1;
     }
+    bool outputMatches = strncmp("OUTPUT", outputNameStub, stubLength) == 0;
     bool outputCounted = false;
     for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
         if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
             continue;
         matched++;
-        if (strcmp(entry->d_name, "OUTPUT") == 0)
+        if (outputMatches && strcmp(entry->d_name, "OUTPUT") == 0)
             outputCounted = true;
     }
+    bool skipOutput = outputMatches && !outputCounted;
 
     // Without its count in OUTPUT the run reads nothing further.
     if (intToFile(matched, "OUTPUT") != 0) {
@@ -109,7 +111,7 @@ int main(int argc, char *argv[])
             const char *name = entry->d_name;
             if (strncmp(name, outputNameStub, stubLength) != 0)
                 continue;
-            if (!outputCounted && strcmp(name, "OUTPUT") == 0)
+            if (skipOutput && strcmp(name, "OUTPUT") == 0)
                 continue;
             // Non-blocking, so that a FIFO without a writer reads as empty
             // instead of stopping the run.
@@ -165,7 +167,25 @@ int main(int argc, char *argv[])
                 maximum = value;
             sum += value;
             valid++;
-            printf("\n[%s] = %" PRId64, name + stubLength, value);
+            // "\n[suffix] = value", composed from its end and written at
+            // once: printf would cost more than the file's system calls.
+            char line[sizeof entry->d_name + 32];
+            char *start = line + sizeof line;
+            const char *end = start;
+            do {
+                *--start = (char)('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (value < 0)
+                *--start = '-';
+            size_t suffixLength = strlen(name + stubLength);
+            start -= 4;
+            memcpy(start, "] = ", 4);
+            start -= suffixLength;
+            memcpy(start, name + stubLength, suffixLength);
+            start -= 2;
+            memcpy(start, "\n[", 2);
+            fwrite(start, 1, (size_t)(end - start), stdout);
         }
     }
     closedir(dir);
