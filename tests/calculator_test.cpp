@@ -180,6 +180,21 @@ TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(r.status, 1);
 }
 
+// A megabyte of arguments; only the last counts and is shown whole.
+TEST(PairCalc, MegabyteOfArguments)
+{
+    Sandbox box{file("INPUT1", "6"), file("INPUT2", "7")};
+    std::vector<std::string> args(7, "A" + std::string(32 * 4096 - 2, 'a'));
+    args.push_back("M" + std::string(32 * 4096 - 2, 'm'));
+    Result r = box.run(pairCalc, args);
+    EXPECT_EQ(r.out, kUsage + report(42, 6, '*', 7));
+    EXPECT_EQ(r.status, 0);
+    args.back() = "%n" + std::string(32 * 4096 - 3, 'm');
+    r = box.run(pairCalc, args);
+    EXPECT_EQ(r.err, badOperator(args.back()));
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(PairCalc, RemovedWorkingDirectory)
 {
     Sandbox box;

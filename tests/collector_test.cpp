@@ -265,11 +265,13 @@ TEST(PrefixTallyReport, StandardOutputClosedOrFull)
     }
 }
 
+// A megabyte of arguments: the first, as long as Linux passes one, is the
+// prefix and is echoed literally; the rest are ignored.
 TEST(PrefixTallyReport, LongestPrefixIsEchoedLiterally)
 {
     std::string prefix = std::string(32 * 4096 - 7, 'p') + "%n%s%d";
     Sandbox box;
-    Result r = box.run(prefixTallyReport, {prefix});
+    Result r = box.run(prefixTallyReport, std::vector<std::string>(8, prefix));
     EXPECT_EQ(r.out, head(prefix) + countLine(0));
     EXPECT_EQ(r.status, 0);
 }
