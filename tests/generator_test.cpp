@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -209,18 +210,30 @@ TEST(SpawnValues, TenFilesThenThreeLeavesThree)
 }
 
 // A subdirectory under the prefix can be neither removed nor replaced by a
-// file: it is announced, named on standard error, not counted, and the
-// run fails; no number is drawn for the index it blocks.
+// file: it is announced, named on standard error, not counted, and the run
+// fails.  No number is drawn for the index it blocks, so each later index
+// receives the value meant for the one before it.
 TEST(SpawnValues, SubdirectoryBlocksItsIndex)
 {
-    Sandbox box{dir("RANDOMS_0")};
-    Result r = box.run(spawnValues, {});
-    EXPECT_EQ(r.out, kDefaultUsage + "\ndelete old:     RANDOMS_0" + line(1, 7) + line(2, 42) +
-                         line(3, 98) + line(4, 98) + "\n");
-    EXPECT_EQ(r.err, "\nEntry RANDOMS_0 can not be removed\nFile RANDOMS_0 can not be opened");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_0", "<dir>"}, {"RANDOMS_1", "7"},
-                                      {"RANDOMS_2", "42"}, {"RANDOMS_3", "98"}, {"RANDOMS_4", "98"}}));
+    struct {
+        int blocked;
+        std::vector<std::pair<int, long long>> written;
+    } cases[] = {{0, {{1, 7}, {2, 42}, {3, 98}, {4, 98}}}, {2, {{0, 7}, {1, 42}, {3, 98}, {4, 98}}}};
+    for (const auto &c : cases) {
+        std::string name = "RANDOMS_" + std::to_string(c.blocked);
+        Sandbox box{dir(name)};
+        Result r = box.run(spawnValues, {});
+        std::string lines;
+        Listing files{{name, "<dir>"}};
+        for (const auto &[k, value] : c.written) {
+            lines += line(k, value);
+            files["RANDOMS_" + std::to_string(k)] = std::to_string(value);
+        }
+        EXPECT_EQ(r.out, kDefaultUsage + "\ndelete old:     " + name + lines + "\n") << name;
+        EXPECT_EQ(r.err, "\nEntry " + name + " can not be removed\nFile " + name + " can not be opened") << name;
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(box.listing(), files) << name;
+    }
 }
 
 TEST(SpawnValues, UnremovableEntryLeavesTheSummaryToTheOthers)
@@ -234,18 +247,6 @@ TEST(SpawnValues, UnremovableEntryLeavesTheSummaryToTheOthers)
     EXPECT_EQ(r.err, "\nEntry RANDOMS_sub can not be removed");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_sub", "<dir>"}, {"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}}));
-}
-
-// Once the clean-up pass is over, a directory in the way of one index
-// shifts every later value by one index.
-TEST(SpawnValues, FileThatCannotBeCreatedTakesNoDraw)
-{
-    Sandbox box{dir("RANDOMS_2")};
-    Result r = box.run(spawnValues, {});
-    EXPECT_EQ(r.out, kDefaultUsage + "\ndelete old:     RANDOMS_2" + line(0, 7) + line(1, 42) +
-                         line(3, 98) + line(4, 98) + "\n");
-    EXPECT_EQ(r.err, "\nEntry RANDOMS_2 can not be removed\nFile RANDOMS_2 can not be opened");
-    EXPECT_EQ(r.status, 1);
 }
 
 // A value that cannot be written keeps its draw, so later files keep their
