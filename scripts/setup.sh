@@ -26,7 +26,6 @@ need /usr/bin/time time
 need man man-db
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
-need gawk gawk
 
 if [ -n "$packages" ]; then
     export DEBIAN_FRONTEND=noninteractive
