@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
             sum += value;
             valid++;
             // "\n[suffix] = value", composed from its end and written at
-            // once: printf would cost more than the file's system calls.
+            // once: printf here took most of the run's user time.
             char line[sizeof entry->d_name + 32];
             char *start = line + sizeof line;
             const char *end = start;

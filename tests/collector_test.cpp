@@ -65,9 +65,7 @@ class Reports : public testing::TestWithParam<Report> {};
 TEST_P(Reports, MatchTheDirectory)
 {
     const Report &c = GetParam();
-    Sandbox box;
-    for (const Entry &e : c.before)
-        box.put(e);
+    Sandbox box(c.before);
     Listing expected = box.listing();
     Result r = box.run(prefixTallyReport, c.args);
 
@@ -196,9 +194,7 @@ class Failures : public testing::TestWithParam<Failure> {};
 TEST_P(Failures, AreReportedAndFailTheRun)
 {
     const Failure &c = GetParam();
-    Sandbox box;
-    for (const Entry &e : c.before)
-        box.put(e);
+    Sandbox box(c.before);
     Result r = box.run(prefixTallyReport, {}, c.options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);

@@ -156,9 +156,7 @@ class CleanupPass : public testing::TestWithParam<Cleanup> {};
 TEST_P(CleanupPass, RemovesExactlyThePrefixedEntries)
 {
     const Cleanup &c = GetParam();
-    Sandbox box;
-    for (const Entry &e : c.before)
-        box.put(e);
+    Sandbox box(c.before);
     Result r = box.run(spawnValues, {"2"});
 
     std::string rest = r.out;

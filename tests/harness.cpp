@@ -92,7 +92,9 @@ Sandbox::Sandbox()
     path_ = pattern;
 }
 
-Sandbox::Sandbox(std::initializer_list<Entry> entries) : Sandbox() { put(entries); }
+Sandbox::Sandbox(std::initializer_list<Entry> entries) : Sandbox(std::vector<Entry>(entries)) {}
+
+Sandbox::Sandbox(const std::vector<Entry> &entries) : Sandbox() { put(entries); }
 
 Sandbox::~Sandbox()
 {
@@ -126,7 +128,9 @@ void Sandbox::put(const Entry &entry) const
     }
 }
 
-void Sandbox::put(std::initializer_list<Entry> entries) const
+void Sandbox::put(std::initializer_list<Entry> entries) const { put(std::vector<Entry>(entries)); }
+
+void Sandbox::put(const std::vector<Entry> &entries) const
 {
     for (const Entry &entry : entries)
         put(entry);

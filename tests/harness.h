@@ -54,6 +54,7 @@ class Sandbox {
 public:
     Sandbox();
     explicit Sandbox(std::initializer_list<Entry> entries);
+    explicit Sandbox(const std::vector<Entry> &entries);
     ~Sandbox();
     Sandbox(const Sandbox &) = delete;
     Sandbox &operator=(const Sandbox &) = delete;
@@ -61,6 +62,7 @@ public:
     const std::string &path() const { return path_; }
     void put(const Entry &entry) const;
     void put(std::initializer_list<Entry> entries) const;
+    void put(const std::vector<Entry> &entries) const;
     void remove(const std::string &name) const;
     Listing listing() const;
     std::string read(const std::string &name) const;
