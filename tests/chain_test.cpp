@@ -1,28 +1,66 @@
 // The typical road through all three programs in one directory: generate,
 // collect, divide the sum by the count.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "texts.h"
 
 using namespace harness;
+using namespace texts;
+
+namespace {
+
+// text with its "\n[" lines, which come in listing order, put in order.
+std::string withValueLinesSorted(const std::string &text)
+{
+    size_t first = text.find("\n[");
+    if (first == std::string::npos)
+        return text;
+    size_t end = text.find("\nStatistics:", first);
+    std::vector<std::string> lines;
+    for (size_t at = first; at < end;) {
+        size_t next = std::min(text.find("\n[", at + 1), end);
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted = text.substr(0, first);
+    for (const std::string &line : lines)
+        sorted += line;
+    return sorted + text.substr(end);
+}
 
 TEST(Chain, GenerateCollectDivide)
 {
+    const std::vector<long long> values = {67, 41, 82, 42, 13, 59, 22, 41, 36, 44};
     Sandbox box;
     Result generated = box.run(spawnValues, {"10", "42", "100", "1"});
-    ASSERT_EQ(generated.status, 0) << generated.err;
+    EXPECT_EQ(generated.out, generatorUsage(10, 42, 100, 1) + generatorLines(values) + "\n");
+    EXPECT_EQ(generated.err, "");
+    ASSERT_EQ(generated.status, 0);
 
     Result collected = box.run(prefixTallyReport, {"RANDOMS_"});
-    ASSERT_EQ(collected.status, 0) << collected.err;
-    EXPECT_NE(collected.out.find("Min= 13 Max= 82 Avarage = 44 Summ= 447\n"), std::string::npos);
+    std::string lines;
+    for (size_t k = 0; k < values.size(); k++)
+        lines += valueLine(std::to_string(k), values[k]);
+    EXPECT_EQ(withValueLinesSorted(collected.out),
+              collectorHead("RANDOMS_") + countLine(10) + lines + statistics(10, 0, 0, 13, 82, 44, 447));
+    EXPECT_EQ(collected.err, "");
+    ASSERT_EQ(collected.status, 0);
+    EXPECT_EQ(box.read("OUTPUT"), "10");
+    EXPECT_EQ(box.read("OUTPUTSUM"), "447");
+    EXPECT_EQ(box.read("OUTPUTNUMBER"), "10");
 
     box.put({file("INPUT1", box.read("OUTPUTSUM")), file("INPUT2", box.read("OUTPUTNUMBER"))});
     Result divided = box.run(pairCalc, {"D"});
-    EXPECT_EQ(divided.status, 0) << divided.err;
+    EXPECT_EQ(divided.out, calculatorUsage + equation(44, 447, '/', 10));
     EXPECT_EQ(divided.err, "");
-    EXPECT_NE(divided.out.find("\ncontaining the value 44 = 447 (INPUT1) / 10 (INPUT2) closed succesfully.\n"),
-              std::string::npos);
+    EXPECT_EQ(divided.status, 0);
     EXPECT_EQ(box.read("OUTPUT"), "44");
 }
+
+}  // namespace

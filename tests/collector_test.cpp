@@ -9,30 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "texts.h"
 
 using namespace harness;
+using namespace texts;
 
 namespace {
-
-std::string head(const std::string &prefix)
-{
-    return "\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n" + blanks(26) + "FilePrefix = " +
-           prefix + "\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM";
-}
-
-std::string countLine(int matched)
-{
-    return "\n" + blanks(5) + "NUMBER of matched files=" + std::to_string(matched);
-}
-
-std::string stats(int all, int badFile, int badValue, long long min, long long max, long long average,
-                  long long sum)
-{
-    return "\nStatistics:\n  All = " + std::to_string(all) + " BadFile = " + std::to_string(badFile) +
-           " BadValue = " + std::to_string(badValue) + " Min= " + std::to_string(min) +
-           " Max= " + std::to_string(max) + " Avarage = " + std::to_string(average) +
-           " Summ= " + std::to_string(sum) + "\n";
-}
 
 // Splits the "[suffix] = value" lines off the front of text, sorted.
 std::vector<std::string> takeValueLines(std::string &text)
@@ -71,7 +53,7 @@ TEST_P(Reports, MatchTheDirectory)
 
     std::string prefix = c.args.empty() ? "INPUT" : c.args[0];
     std::string rest = r.out;
-    std::string front = head(prefix) + countLine(c.matched);
+    std::string front = collectorHead(prefix) + countLine(c.matched);
     ASSERT_EQ(rest.substr(0, front.size()), front);
     rest.erase(0, front.size());
     EXPECT_EQ(takeValueLines(rest), c.lines);
@@ -87,61 +69,69 @@ TEST_P(Reports, MatchTheDirectory)
 
 using V = std::vector<std::string>;
 
-INSTANTIATE_TEST_SUITE_P(
-    PrefixTallyReport, Reports,
-    testing::Values(
+const Report kReports[] = {
         Report{"twoInputs", {file("INPUT1", "3"), file("INPUT2", "8")}, {}, 2,
-               V{"[1] = 3", "[2] = 8"}, stats(2, 0, 0, 3, 8, 5, 11), "11", "2"},
+               V{"[1] = 3", "[2] = 8"}, statistics(2, 0, 0, 3, 8, 5, 11), "11", "2"},
         Report{"noMatch", {file("other", "5"), file("INPU", "5")}, {}, 0, {}, "", "1", "-1"},
         Report{"everyFileBad",
                {file("INPUTa", ""), file("INPUTb", "abc"), softlink("INPUTc", "nowhere")}, {}, 3, {},
                "", "1", "-1"},
         Report{"oneBadOfThree", {file("INPUT1", "4"), file("INPUT2", "x"), file("INPUT3", "7")}, {}, 3,
-               V{"[1] = 4", "[3] = 7"}, stats(3, 0, 1, 4, 7, 5, 11), "11", "3"},
+               V{"[1] = 4", "[3] = 7"}, statistics(3, 0, 1, 4, 7, 5, 11), "11", "3"},
         Report{"averageTruncatesTowardZero", {file("INPUT1", "-3"), file("INPUT2", "-4")}, {}, 2,
-               V{"[1] = -3", "[2] = -4"}, stats(2, 0, 0, -4, -3, -3, -7), "-7", "2"},
+               V{"[1] = -3", "[2] = -4"}, statistics(2, 0, 0, -4, -3, -3, -7), "-7", "2"},
         Report{"sumBeyond32Bits", {file("INPUT1", "2147483647"), file("INPUT2", "2147483647")}, {}, 2,
                V{"[1] = 2147483647", "[2] = 2147483647"},
-               stats(2, 0, 0, 2147483647, 2147483647, 2147483647, -2), "-2", "2"},
+               statistics(2, 0, 0, 2147483647, 2147483647, 2147483647, -2), "-2", "2"},
         Report{"valuesBeyond32BitsShowTheirLowBits", {file("INPUT1", "4294967297"), file("INPUT2", "-1")},
-               {}, 2, V{"[1] = 4294967297", "[2] = -1"}, stats(2, 0, 0, -1, 1, -2147483648LL, 0), "0", "2"},
+               {}, 2, V{"[1] = 4294967297", "[2] = -1"}, statistics(2, 0, 0, -1, 1, -2147483648LL, 0), "0", "2"},
         Report{"valuesBeyond64BitsAreClamped",
                {file("INPUT1", "99999999999999999999"), file("INPUT2", "-99999999999999999999")}, {}, 2,
-               V{"[1] = 9223372036854775807", "[2] = -9223372036854775808"}, stats(2, 0, 0, 0, -1, 0, -1),
+               V{"[1] = 9223372036854775807", "[2] = -9223372036854775808"}, statistics(2, 0, 0, 0, -1, 0, -1),
                "-1", "2"},
+        // At and past the 64-bit extremes, on both sides of 2^64.
+        Report{"valuesAtTheClampEdges",
+               {file("INPUT1", "9223372036854775808"), file("INPUT2", "-9223372036854775809"),
+                file("INPUT3", "18446744073709551615"), file("INPUT4", "18446744073709551616"),
+                file("INPUT5", "-18446744073709551616"), file("INPUT6", "-9223372036854775808")},
+               {}, 6,
+               V{"[1] = 9223372036854775807", "[2] = -9223372036854775808", "[3] = 9223372036854775807",
+                 "[4] = 9223372036854775807", "[5] = -9223372036854775808", "[6] = -9223372036854775808"},
+               statistics(6, 0, 0, 0, -1, 0, -3), "-3", "6"},
         // The sum, 2^64 + 1, does not fit in 64 bits; the average is still
         // divided from it: 0x5555555555555555, shown by its low 32 bits.
         Report{"averageOfASumBeyond64Bits",
                {file("INPUT1", "9223372036854775807"), file("INPUT2", "9223372036854775807"), file("INPUT3", "3")},
                {}, 3, V{"[1] = 9223372036854775807", "[2] = 9223372036854775807", "[3] = 3"},
-               stats(3, 0, 0, 3, -1, 1431655765, 1), "1", "3"},
-        Report{"blanksThenTrailingText", {file("INPUT1", "  12abc"), file("INPUT2", "\t\n\v\f\r +8 9")}, {},
-               2, V{"[1] = 12", "[2] = 8"}, stats(2, 0, 0, 8, 12, 10, 20), "20", "2"},
+               statistics(3, 0, 0, 3, -1, 1431655765, 1), "1", "3"},
+        Report{"blanksThenTrailingText",
+               {file("INPUT1", "  12abc"), file("INPUT2", "\t\n\v\f\r +8 9"), file("INPUT3", "12-3abc")}, {}, 3,
+               V{"[1] = 12", "[2] = 8", "[3] = 12"}, statistics(3, 0, 0, 8, 12, 10, 32), "32", "3"},
         Report{"signWithoutDigits", {file("INPUT1", "- 5"), file("INPUT2", "+"), file("INPUT3", "-0")}, {},
-               3, V{"[3] = 0"}, stats(3, 0, 2, 0, 0, 0, 0), "0", "3"},
+               3, V{"[3] = 0"}, statistics(3, 0, 2, 0, 0, 0, 0), "0", "3"},
         Report{"blanksAcrossReadBuffers",
                {file("INPUT1", blanks(10000) + "5"), file("INPUT2", blanks(4093) + "12345x"),
                 file("INPUT3", std::string(10000, '0') + "7")},
-               {}, 3, V{"[1] = 5", "[2] = 12345", "[3] = 7"}, stats(3, 0, 0, 5, 12345, 4119, 12357),
+               {}, 3, V{"[1] = 5", "[2] = 12345", "[3] = 7"}, statistics(3, 0, 0, 5, 12345, 4119, 12357),
                "12357", "3"},
-        Report{"entryNamedLikeThePrefix", {file("INPUT", "9")}, {}, 1, V{"[] = 9"}, stats(1, 0, 0, 9, 9, 9, 9),
+        Report{"entryNamedLikeThePrefix", {file("INPUT", "9")}, {}, 1, V{"[] = 9"}, statistics(1, 0, 0, 9, 9, 9, 9),
                "9", "1"},
         Report{"namesAreCaseSensitive", {file("input1", "5"), file("INPUT1", "1")}, {}, 1, V{"[1] = 1"},
-               stats(1, 0, 0, 1, 1, 1, 1), "1", "1"},
+               statistics(1, 0, 0, 1, 1, 1, 1), "1", "1"},
         Report{"subdirectoryIsABadValue", {dir("INPUTdir"), file("INPUT1", "2")}, {}, 2, V{"[1] = 2"},
-               stats(2, 0, 1, 2, 2, 2, 2), "2", "2"},
+               statistics(2, 0, 1, 2, 2, 2, 2), "2", "2"},
         Report{"danglingSymlinkIsABadFile", {softlink("INPUTx", "nowhere"), file("INPUT1", "2")}, {}, 2,
-               V{"[1] = 2"}, stats(2, 1, 0, 2, 2, 2, 2), "2", "2"},
+               V{"[1] = 2"}, statistics(2, 1, 0, 2, 2, 2, 2), "2", "2"},
         Report{"symlinkToAValueIsFollowed", {file("v", "6"), softlink("INPUTx", "v")}, {}, 1, V{"[x] = 6"},
-               stats(1, 0, 0, 6, 6, 6, 6), "6", "1"},
+               statistics(1, 0, 0, 6, 6, 6, 6), "6", "1"},
         Report{"fifoWithoutWriterDoesNotHang", {namedPipe("INPUTf"), file("INPUT1", "3")}, {}, 2,
-               V{"[1] = 3"}, stats(2, 0, 1, 3, 3, 3, 3), "3", "2"},
+               V{"[1] = 3"}, statistics(2, 0, 1, 3, 3, 3, 3), "3", "2"},
         Report{"emptyPrefixMatchesEverything", {file("a", "5")}, {""}, 3, V{"[a] = 5"},
-               stats(3, 0, 2, 5, 5, 5, 5), "5", "3"},
+               statistics(3, 0, 2, 5, 5, 5, 5), "5", "3"},
         Report{"percentInThePrefix", {file("%n%s1", "4"), file("%n%s", "x")}, {"%n%s"}, 2, V{"[1] = 4"},
-               stats(2, 0, 1, 4, 4, 4, 4), "4", "2"},
+               statistics(2, 0, 1, 4, 4, 4, 4), "4", "2"},
         Report{"nonAsciiPrefix", {file("\xc3\xa9t\xff" "1", "4")}, {"\xc3\xa9t\xff"}, 1, V{"[1] = 4"},
-               stats(1, 0, 0, 4, 4, 4, 4), "4", "1"},
+               statistics(1, 0, 0, 4, 4, 4, 4), "4", "1"},
         Report{"typicalRoad",
                {file("RANDOMS_0", "67"), file("RANDOMS_1", "41"), file("RANDOMS_2", "82"), file("RANDOMS_3", "42"),
                 file("RANDOMS_4", "13"), file("RANDOMS_5", "59"), file("RANDOMS_6", "22"), file("RANDOMS_7", "41"),
@@ -149,32 +139,36 @@ INSTANTIATE_TEST_SUITE_P(
                {"RANDOMS_"}, 10,
                V{"[0] = 67", "[1] = 41", "[2] = 82", "[3] = 42", "[4] = 13", "[5] = 59", "[6] = 22", "[7] = 41",
                  "[8] = 36", "[9] = 44"},
-               stats(10, 0, 0, 13, 82, 44, 447), "447", "10"},
+               statistics(10, 0, 0, 13, 82, 44, 447), "447", "10"},
         // A file holding -2147483647 is a value like any other.
         Report{"valueEqualToTheOldSentinel", {file("INPUT1", "-2147483647")}, {}, 1, V{"[1] = -2147483647"},
-               stats(1, 0, 0, -2147483647, -2147483647, -2147483647, -2147483647), "-2147483647", "1"},
+               statistics(1, 0, 0, -2147483647, -2147483647, -2147483647, -2147483647), "-2147483647", "1"},
         // The extremes are those of the values read, never a starting seed.
         Report{"extremesOfTheSmallestValue", {file("INPUT1", "-2147483648")}, {}, 1, V{"[1] = -2147483648"},
-               stats(1, 0, 0, -2147483648LL, -2147483648LL, -2147483648LL, -2147483648LL), "-2147483648", "1"},
+               statistics(1, 0, 0, -2147483648LL, -2147483648LL, -2147483648LL, -2147483648LL), "-2147483648", "1"},
         Report{"extremesOfTheLargestValue", {file("INPUT1", "2147483647")}, {}, 1, V{"[1] = 2147483647"},
-               stats(1, 0, 0, 2147483647, 2147483647, 2147483647, 2147483647), "2147483647", "1"},
+               statistics(1, 0, 0, 2147483647, 2147483647, 2147483647, 2147483647), "2147483647", "1"},
         // The run's own OUTPUT is not read back unless it was counted.
-        Report{"ownOutputNotReadBack", {file("OUTA", "5")}, {"OUT"}, 1, V{"[A] = 5"}, stats(1, 0, 0, 5, 5, 5, 5),
+        Report{"ownOutputNotReadBack", {file("OUTA", "5")}, {"OUT"}, 1, V{"[A] = 5"}, statistics(1, 0, 0, 5, 5, 5, 5),
                "5", "1"},
         Report{"ownOutputAloneGivesNoStatistics", {}, {"OUT"}, 0, {}, "", "1", "-1"},
+        // Only the run's own new OUTPUT is skipped: earlier result files
+        // under the prefix are counted and read as they were.
+        Report{"earlierSumIsCountedAndRead", {file("OUTPUTSUM", "5")}, {"OUT"}, 1, V{"[PUTSUM] = 5"},
+               statistics(1, 0, 0, 5, 5, 5, 5), "5", "1"},
         Report{"earlierOutputIsCountedAndRead", {file("OUTA", "5"), file("OUTPUT", "77")}, {"OUT"}, 2,
-               V{"[A] = 5", "[PUT] = 2"}, stats(2, 0, 0, 2, 5, 3, 7), "7", "2"},
+               V{"[A] = 5", "[PUT] = 2"}, statistics(2, 0, 0, 2, 5, 3, 7), "7", "2"},
         Report{"ownOutputUnderTheEmptyPrefix", {}, {""}, 2, {}, "", "1", "-1"},
         // The prefix is the whole argument, white space included.
-        Report{"prefixWithABlank", {file("IN PUT1", "3"), file("INPUT1", "4"), file("IN", "5")}, {"IN PUT"}, 1,
-               V{"[1] = 3"}, stats(1, 0, 0, 3, 3, 3, 3), "3", "1"},
-        Report{"prefixWithLeadingBlank", {file(" INx", "3"), file("INx", "4")}, {" IN"}, 1, V{"[x] = 3"},
-               stats(1, 0, 0, 3, 3, 3, 3), "3", "1"},
-        Report{"blankPrefix", {file(" a", "3"), file("b", "4")}, {" "}, 1, V{"[a] = 3"},
-               stats(1, 0, 0, 3, 3, 3, 3), "3", "1"},
+        Report{"prefixWithBlanks",
+               {file(" IN PUT1", "3"), file("IN PUT1", "4"), file(" IN", "5"), file("INPUT1", "6")}, {" IN PUT"}, 1,
+               V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
         Report{"furtherArgumentsIgnored", {file("INPUT1", "3"), file("X1", "4")}, {"INPUT", "X"}, 1,
-               V{"[1] = 3"}, stats(1, 0, 0, 3, 3, 3, 3), "3", "1"}),
-    [](const testing::TestParamInfo<Report> &info) { return info.param.title; });
+               V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PrefixTallyReport, Reports, testing::ValuesIn(kReports),
+                         [](const testing::TestParamInfo<Report> &info) { return info.param.title; });
 
 // A failure to write a result file is named on standard error and fails
 // the run; when OUTPUT fails nothing further is read or printed.
@@ -194,6 +188,8 @@ class Failures : public testing::TestWithParam<Failure> {};
 TEST_P(Failures, AreReportedAndFailTheRun)
 {
     const Failure &c = GetParam();
+    if (c.options.failListing && !canFailListing())
+        GTEST_SKIP() << "no directory-open filter for this architecture";
     Sandbox box(c.before);
     Result r = box.run(prefixTallyReport, {}, c.options);
     EXPECT_EQ(r.out, c.out);
@@ -222,30 +218,35 @@ Options with(bool Options::*flag)
     return o;
 }
 
-const std::string kFullReport = head("INPUT") + countLine(1) + "\n[1] = 3" + stats(1, 0, 0, 3, 3, 3, 3);
+const std::string kFullReport = collectorHead("INPUT") + countLine(1) + "\n[1] = 3" + statistics(1, 0, 0, 3, 3, 3, 3);
 
-INSTANTIATE_TEST_SUITE_P(
-    PrefixTallyReport, Failures,
-    testing::Values(
-        Failure{"outputIsADirectory", {dir("OUTPUT"), file("INPUT1", "3")}, {}, head("INPUT"),
+const Failure kFailures[] = {
+        Failure{"outputIsADirectory", {dir("OUTPUT"), file("INPUT1", "3")}, {}, collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written", {{"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}},
-        Failure{"outputOnAFullDevice", {softlink("OUTPUT", "/dev/full"), file("INPUT1", "3")}, {}, head("INPUT"),
+        Failure{"outputOnAFullDevice", {softlink("OUTPUT", "/dev/full"), file("INPUT1", "3")}, {}, collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written", {{"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}},
         Failure{"sumIsADirectory", {dir("OUTPUTSUM"), file("INPUT1", "3")}, {}, kFullReport,
                 "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTNUMBER", "1"}}},
         Failure{"numberOnAFullDevice", {softlink("OUTPUTNUMBER", "/dev/full"), file("INPUT1", "3")}, {},
                 kFullReport, "\nFile OUTPUTNUMBER can not be written", {{"OUTPUT", "1"}, {"OUTPUTSUM", "3"}}},
-        Failure{"noFileCanGrow", {file("INPUT1", "3")}, withFileSizeLimit(0), head("INPUT"),
+        Failure{"noFileCanGrow", {file("INPUT1", "3")}, withFileSizeLimit(0), collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
                 {{"INPUT1", "3"}}},
-        Failure{"unlistableDirectory", {file("INPUT1", "3")}, with(&Options::failListing), head("INPUT"),
+        Failure{"unlistableDirectory", {file("INPUT1", "3")}, with(&Options::failListing), collectorHead("INPUT"),
                 "\nThe working directory can not be listed\n", {{"OUTPUT", ""}, {"OUTPUTSUM", ""}}},
-        Failure{"removedWorkingDirectory", {}, with(&Options::removeWorkingDir), head("INPUT"),
+        Failure{"removedWorkingDirectory", {}, with(&Options::removeWorkingDir), collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
-                {}}),
-    [](const testing::TestParamInfo<Failure> &info) { return info.param.title; });
+                {}},
+        // Only a part of "42" fits under a one-byte limit.
+        Failure{"sumOnlyPartlyWritten", {file("INPUT1", "42")}, withFileSizeLimit(1),
+                collectorHead("INPUT") + countLine(1) + "\n[1] = 42" + statistics(1, 0, 0, 42, 42, 42, 42),
+                "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTSUM", "4"}, {"OUTPUTNUMBER", "1"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(PrefixTallyReport, Failures, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<Failure> &info) { return info.param.title; });
 
 // Standard output that cannot take the report does not stop the files.
 TEST(PrefixTallyReport, StandardOutputClosedOrFull)
@@ -268,21 +269,8 @@ TEST(PrefixTallyReport, LongestPrefixIsEchoedLiterally)
     std::string prefix = std::string(32 * 4096 - 7, 'p') + "%n%s%d";
     Sandbox box;
     Result r = box.run(prefixTallyReport, std::vector<std::string>(8, prefix));
-    EXPECT_EQ(r.out, head(prefix) + countLine(0));
+    EXPECT_EQ(r.out, collectorHead(prefix) + countLine(0));
     EXPECT_EQ(r.status, 0);
-}
-
-// The generator's files read back: the typical road's first two steps.
-TEST(PrefixTallyReport, ReadsTheGeneratorsFiles)
-{
-    Sandbox box;
-    ASSERT_EQ(box.run(spawnValues, {"10", "42", "100", "1"}).status, 0);
-    Result r = box.run(prefixTallyReport, {"RANDOMS_"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(stats(10, 0, 0, 13, 82, 44, 447)), std::string::npos) << r.out;
-    EXPECT_EQ(box.read("OUTPUT"), "10");
-    EXPECT_EQ(box.read("OUTPUTSUM"), "447");
-    EXPECT_EQ(box.read("OUTPUTNUMBER"), "10");
 }
 
 }  // namespace

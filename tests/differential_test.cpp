@@ -1,11 +1,17 @@
 // Randomized differential tests: each program against a model of its rules
-// written here, over random inputs with the extremes mixed in.  The seed
-// comes from VALUEFILES_SEED when set, and is printed with every mismatch
-// together with the case, so that any failure can be replayed.
+// written here, over random inputs with the extremes mixed in.  Each run
+// covers a fixed list of seeds, so that CI is repeatable, and one fresh
+// seed, printed, so that every run also looks somewhere new.  A mismatch
+// names its seed and case; VALUEFILES_SEED=N runs that seed alone.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <numeric>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,18 +19,26 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "texts.h"
 
 using namespace harness;
+using namespace texts;
 
 namespace {
 
-constexpr int kCases = 1000;
+constexpr int kCasesPerSeed = 60;
+const uint64_t kFixedSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
 
-uint64_t chooseSeed()
+std::vector<uint64_t> seeds()
 {
     if (const char *fixed = std::getenv("VALUEFILES_SEED"))
-        return std::strtoull(fixed, nullptr, 10);
-    return std::random_device{}();
+        return {std::strtoull(fixed, nullptr, 10)};
+    std::vector<uint64_t> all(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+    uint64_t fresh = std::random_device{}();
+    std::printf("fresh seed %llu (VALUEFILES_SEED=%llu replays it)\n", static_cast<unsigned long long>(fresh),
+                static_cast<unsigned long long>(fresh));
+    all.push_back(fresh);
+    return all;
 }
 
 // Random choices over one seeded engine.
@@ -53,6 +67,18 @@ struct Dice {
         return chance(50) ? between(INT32_MIN, INT32_MAX) : between(-1000, 1000);
     }
 
+    // Digits, with a sign when negative, of a number outside 32 bits: just
+    // past an end, far past it, or past 64 bits.
+    std::string outside32()
+    {
+        switch (between(0, 3)) {
+        case 0: return std::to_string(between(2147483648LL, 2147483648LL + 1000));
+        case 1: return std::to_string(between(-2147483649LL - 1000, -2147483649LL));
+        case 2: return std::to_string(chance(50) ? between(INT64_MIN, -2147483649LL) : between(2147483648LL, INT64_MAX));
+        default: return (chance(50) ? "-" : "") + std::string(static_cast<size_t>(between(11, 40)), '9');
+        }
+    }
+
     std::string whiteSpace(int longest)
     {
         static const std::string blanksAndControls = " \t\n\v\f\r";
@@ -62,8 +88,8 @@ struct Dice {
         return text;
     }
 
-    // value in decimal as a reader must accept it: white space before,
-    // maybe a plus sign or leading zeros, maybe text after.
+    // A number as a reader must accept it: white space before, maybe a
+    // plus sign or leading zeros, maybe digits, signs or text after.
     std::string decorated(const std::string &digitsWithSign, int longestWhiteSpace)
     {
         std::string sign, digits = digitsWithSign;
@@ -74,7 +100,7 @@ struct Dice {
             sign = "+";
         }
         std::string zeros(chance(10) ? static_cast<size_t>(between(1, 30)) : 0, '0');
-        static const std::vector<std::string> tails = {"", "", "", "abc", " 99", "\n", "-5", "x1", ".5", "+"};
+        static const std::vector<std::string> tails = {"", "", "", "abc", " 99", "\n", "-5", "+7", "x1", ".5", "+", "-"};
         return whiteSpace(longestWhiteSpace) + sign + zeros + digits + pick(tails);
     }
 
@@ -114,228 +140,366 @@ long long wrap32(__int128 x)
     return static_cast<long long>(r >= span / 2 ? r - span : r);
 }
 
-std::string sortedLines(const std::string &text, const std::string &lead)
+// What strtoll makes of text: false when it finds no number; a number past
+// 64 bits comes back as the nearest 64-bit extreme.
+bool parsed(const std::string &text, long long &value)
 {
+    const char *start = text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoll(start, &end, 10);
+    return end != start;
+}
+
+// text with the run of lines that begin with lead (lead starts with a line
+// feed), which come in listing order, put in order.
+std::string sortLines(const std::string &text, const std::string &lead)
+{
+    size_t first = text.find(lead);
+    if (first == std::string::npos)
+        return text;
     std::vector<std::string> lines;
-    size_t at = 0;
-    while ((at = text.find(lead, at)) != std::string::npos) {
+    size_t at = first;
+    while (at < text.size() && text.compare(at, lead.size(), lead) == 0) {
         size_t end = text.find('\n', at + 1);
+        if (end == std::string::npos)
+            end = text.size();
         lines.push_back(text.substr(at, end - at));
         at = end;
     }
     std::sort(lines.begin(), lines.end());
-    std::string joined;
+    std::string result = text.substr(0, first);
     for (const std::string &line : lines)
-        joined += line;
-    return joined;
+        result += line;
+    return result + text.substr(at);
 }
+
+bool startsWith(const std::string &name, const std::string &prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
 
 TEST(Differential, SpawnValues)
 {
-    const uint64_t seed = chooseSeed();
-    Dice dice(seed);
-    for (int n = 0; n < kCases; n++) {
-        // Settings, each given or left to its default.
-        long long settings[4] = {5, 760956975, 100, 1};
-        std::vector<std::string> args;
-        int given = static_cast<int>(dice.between(0, 4));
-        for (int i = 0; i < given; i++) {
+    for (uint64_t seed : seeds()) {
+        Dice dice(seed);
+        for (int n = 0; n < kCasesPerSeed; n++) {
+            // Settings, each given or left to its default; now and then
+            // one outside 32 bits, which ends the run before anything.
+            long long settings[4] = {5, 760956975, 100, 1};
+            std::vector<std::string> args;
+            std::string refused;
+            int given = static_cast<int>(dice.between(0, 4));
+            for (int i = 0; i < given; i++) {
+                if (dice.chance(10)) {
+                    args.push_back(dice.noNumber());
+                    continue;
+                }
+                if (dice.chance(6)) {
+                    args.push_back(dice.decorated(dice.outside32(), 3));
+                    if (refused.empty())
+                        refused = args.back();
+                    continue;
+                }
+                long long value;
+                switch (i) {
+                case 0: value = dice.chance(3) ? INT32_MIN : dice.between(-12, 12); break;
+                case 2:
+                    value = dice.chance(40) ? dice.pick(std::vector<long long>{1, -1, 2, INT32_MIN, INT32_MAX, 0, 100})
+                                            : dice.int32();
+                    break;
+                case 3:
+                    value = dice.chance(40) ? (dice.chance(50) ? INT32_MAX - dice.between(0, 99)
+                                                               : INT32_MIN + dice.between(0, 99))
+                                            : dice.int32();
+                    break;
+                default: value = dice.int32();
+                }
+                settings[i] = value;
+                args.push_back(dice.decorated(std::to_string(value), 4));
+            }
+            if (given == 4 && dice.chance(20))
+                args.push_back(dice.chance(50) ? "ignored" : std::to_string(dice.int32()));
+            long long number = settings[0] < 0 && settings[0] != INT32_MIN ? -settings[0] : settings[0];
+            long long range = settings[2], shift = settings[3];
+
+            // Earlier entries: old files under the prefix, entries that
+            // only look like it, and now and then a subdirectory that can
+            // be neither removed nor replaced.
+            std::vector<Entry> before;
+            std::set<std::string> old;
+            for (long long k = dice.between(0, 4); k > 0; k--)
+                old.insert("RANDOMS_" + dice.pick(std::vector<std::string>{"0", "3", "9", "12", "old", ""}));
+            for (const std::string &name : old)
+                before.push_back(file(name, "1"));
+            std::string blocked;
             if (dice.chance(10)) {
-                args.push_back(dice.noNumber());
-                continue;
+                blocked = "RANDOMS_" + std::to_string(dice.between(0, 6));
+                if (old.insert(blocked).second)
+                    before.push_back(dir(blocked));
+                else
+                    blocked.clear();
             }
-            long long value = i == 0 ? (dice.chance(3) ? INT32_MIN : dice.between(-25, 25)) : dice.int32();
-            if (i == 2 && value == 0 && dice.chance(50))
-                value = 7;
-            settings[i] = value;
-            args.push_back(dice.decorated(std::to_string(value), 4));
-        }
-        if (dice.chance(5))
-            args.push_back("ignored");
-        long long number = settings[0] < 0 && settings[0] != INT32_MIN ? -settings[0] : settings[0];
-        long long range = settings[2], shift = settings[3];
+            if (dice.chance(30))
+                before.push_back(file("RANDOMSX", "2"));
+            if (dice.chance(30))
+                before.push_back(file("randoms_1", "3"));
 
-        std::ostringstream head;
-        head << "\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n" << blanks(20) << "number = "
-             << number << "\n" << blanks(28) << "seed   = " << settings[1] << "\n" << blanks(41) << "range ="
-             << range << "\n" << blanks(48) << "shift =" << shift << "\n";
-        std::string out = head.str(), err;
-        int status = 0;
-        Listing files;
-        if (range == 0) {
-            err = "\nrange = 0 would divide by zero: nothing is removed or written\n";
-            status = 1;
-        } else {
-            srandom(static_cast<unsigned>(settings[1]));
-            long long modulus = range < 0 ? -range : range;
-            for (long long k = 0; k < number; k++) {
-                long long value = wrap32(random() % modulus + shift);
-                std::string name = "RANDOMS_" + std::to_string(k);
-                out += "\n" + name + " -> " + std::to_string(value);
-                files[name] = std::to_string(value);
+            Sandbox box(before);
+            Listing files = box.listing();
+            std::string out, err;
+            int status = 1;
+            if (!refused.empty()) {
+                err = "\nArgument " + refused + " is outside the signed 32-bit span\n";
+            } else if (range == 0) {
+                out = generatorUsage(number, settings[1], range, shift);
+                err = "\nrange = 0 would divide by zero: nothing is removed or written\n";
+            } else {
+                out = generatorUsage(number, settings[1], range, shift);
+                for (const std::string &name : old)
+                    out += deleteLine(name);
+                long long removed = static_cast<long long>(old.size()) - (blocked.empty() ? 0 : 1);
+                if (removed > 0)
+                    out += deletedSummary(removed);
+                for (const std::string &name : old)
+                    files.erase(name);
+                status = 0;
+                if (!blocked.empty()) {
+                    err = "\nEntry " + blocked + " can not be removed";
+                    files[blocked] = "<dir>";
+                    status = 1;
+                }
+                srandom(static_cast<unsigned>(settings[1]));
+                long long modulus = range < 0 ? -range : range;
+                for (long long k = 0; k < number; k++) {
+                    std::string name = "RANDOMS_" + std::to_string(k);
+                    if (name == blocked) {
+                        err += "\nFile " + name + " can not be opened";
+                        continue;
+                    }
+                    long long value = wrap32(random() % modulus + shift);
+                    out += generatorLine(k, value);
+                    files[name] = std::to_string(value);
+                }
+                out += "\n";
             }
-            out += "\n";
-        }
 
-        Sandbox box;
-        Result r = box.run(spawnValues, args);
-        std::ostringstream replay;
-        replay << "seed " << seed << ", case " << n << ", arguments:";
-        for (const std::string &a : args)
-            replay << " [" << shown(a) << "]";
-        ASSERT_EQ(r.out, out) << replay.str();
-        ASSERT_EQ(r.err, err) << replay.str();
-        ASSERT_EQ(r.status, status) << replay.str();
-        ASSERT_EQ(box.listing(), files) << replay.str();
+            Result r = box.run(spawnValues, args);
+            std::ostringstream replay;
+            replay << "seed " << seed << ", case " << n << ", arguments:";
+            for (const std::string &a : args)
+                replay << " [" << shown(a) << "]";
+            replay << ", entries:";
+            for (const Entry &e : before)
+                replay << " " << e.name;
+            ASSERT_EQ(sortLines(r.out, deleteLine("")), sortLines(out, deleteLine(""))) << replay.str();
+            ASSERT_EQ(r.err, err) << replay.str();
+            ASSERT_EQ(r.status, status) << replay.str();
+            ASSERT_EQ(box.listing(), files) << replay.str();
+        }
     }
 }
 
 TEST(Differential, PrefixTallyReport)
 {
-    const uint64_t seed = chooseSeed();
-    Dice dice(seed);
-    for (int n = 0; n < kCases; n++) {
-        Sandbox box;
-        std::ostringstream replay;
-        replay << "seed " << seed << ", case " << n << ", files:";
+    for (uint64_t seed : seeds()) {
+        Dice dice(seed);
+        for (int n = 0; n < kCasesPerSeed; n++) {
+            // The prefix: the default, or one that matches the result
+            // files, all of them, or only the later two.
+            static const std::vector<std::string> prefixes = {"INPUT", "INPUT", "OUT", "", "OUTPUTS", "OUTPUT", "R"};
+            const bool given = dice.chance(80);
+            const std::string prefix = given ? dice.pick(prefixes) : "INPUT";
 
-        int matched = 0, badFile = 0, badValue = 0, valid = 0;
-        __int128 sum = 0;
-        long long minimum = 0, maximum = 0;
-        std::string lines;
-        for (long long k = dice.between(0, 12); k > 0; k--) {
-            std::string name = "INPUT" + std::to_string(matched);
-            matched++;
-            int kind = static_cast<int>(dice.between(1, 100));
-            if (kind <= 5) {
-                box.put(softlink(name, "nowhere"));
-                badFile++;
-                replay << " [" << name << " dangling]";
-                continue;
+            // What each entry holds, as this model will read it: the text
+            // of a file or of the file a link leads to, or nothing to read.
+            enum class Holds { Text, Nothing, Unopenable };
+            struct Seen {
+                Holds holds;
+                std::string text;
+            };
+            std::map<std::string, Seen> entries;
+            std::vector<Entry> before;
+            std::ostringstream replay;
+            replay << "seed " << seed << ", case " << n << ", prefix [" << shown(prefix) << "]"
+                   << (given ? "" : " (default)") << ", entries:";
+            auto add = [&](const Entry &entry, Seen seen) {
+                if (entries.count(entry.name) != 0)
+                    return;
+                entries[entry.name] = seen;
+                before.push_back(entry);
+                replay << " [" << shown(entry.name) << (entry.kind == Kind::File ? "=" + shown(entry.data) : "")
+                       << (entry.kind == Kind::Symlink ? " -> " + entry.data : "")
+                       << (entry.kind == Kind::Dir ? " dir" : entry.kind == Kind::Fifo ? " fifo" : "") << "]";
+            };
+            for (long long k = dice.between(0, 10); k > 0; k--) {
+                std::string name = prefix + dice.pick(std::vector<std::string>{"1", "2", "3", "a", "b", "_x", "", "77"});
+                if (name.empty())
+                    continue;
+                // A result file that cannot be written takes another road,
+                // which the tables cover; here the result files hold text.
+                const bool resultFile = name == "OUTPUT" || name == "OUTPUTSUM" || name == "OUTPUTNUMBER";
+                int kind = static_cast<int>(dice.between(resultFile ? 13 : 1, 100));
+                if (kind <= 5) {
+                    add(softlink(name, "nowhere"), {Holds::Unopenable, ""});
+                } else if (kind <= 9) {
+                    add(dir(name), {Holds::Nothing, ""});
+                } else if (kind <= 12) {
+                    add(namedPipe(name), {Holds::Nothing, ""});
+                } else if (kind <= 22) {
+                    std::string text = dice.noNumber();
+                    add(file(name, text), {Holds::Text, text});
+                } else {
+                    std::string digits = kind <= 30 ? dice.outside32()
+                                         : kind <= 40 ? std::to_string(dice.between(INT64_MIN, INT64_MAX))
+                                                      : std::to_string(dice.int32());
+                    std::string text = dice.decorated(digits, dice.chance(5) ? 9000 : 6);
+                    if (kind <= 45) {
+                        std::string target = "t" + std::to_string(k);
+                        add(file(target, text), {Holds::Text, text});
+                        add(softlink(name, target), {Holds::Text, text});
+                    } else {
+                        add(file(name, text), {Holds::Text, text});
+                    }
+                }
             }
-            if (kind <= 15) {
-                std::string text = dice.noNumber();
-                box.put(file(name, text));
-                badValue++;
-                replay << " [" << name << "=" << shown(text) << "]";
-                continue;
+            // Entries that match only some prefixes, and earlier results.
+            if (dice.chance(30))
+                add(file("input9", "1"), {Holds::Text, "1"});
+            for (const char *result : {"OUTPUT", "OUTPUTSUM", "OUTPUTNUMBER"}) {
+                if (dice.chance(25)) {
+                    std::string text = std::to_string(dice.int32());
+                    add(file(result, text), {Holds::Text, text});
+                }
             }
-            // Values across the 32-bit span, past it, and past 64 bits,
-            // which are clamped to the 64-bit extremes.
-            long long value;
-            std::string digits;
-            if (kind <= 20) {
-                bool negative = dice.chance(50);
-                digits = std::string(negative ? "-" : "") + "1" + std::string(static_cast<size_t>(dice.between(19, 40)), '0');
-                value = negative ? INT64_MIN : INT64_MAX;
-            } else {
-                value = kind <= 35 ? dice.between(INT64_MIN, INT64_MAX)
-                                   : kind <= 50 ? dice.between(-(1LL << 40), 1LL << 40) : dice.int32();
-                digits = std::to_string(value);
+
+            // The model: the entries that begin with the prefix are
+            // counted, "." and ".." among them; OUTPUT is read back only
+            // when it was there to be counted, and then holds the count.
+            entries["."] = entries[".."] = {Holds::Nothing, ""};
+            long long matched = 0;
+            for (const auto &[name, seen] : entries)
+                matched += startsWith(name, prefix) ? 1 : 0;
+            if (entries.count("OUTPUT") != 0)
+                entries["OUTPUT"] = {Holds::Text, std::to_string(matched)};
+            long long badFile = 0, badValue = 0;
+            std::multiset<long long> values;
+            std::string lines;
+            for (const auto &[name, seen] : entries) {
+                if (!startsWith(name, prefix))
+                    continue;
+                long long value;
+                if (seen.holds == Holds::Unopenable) {
+                    badFile++;
+                } else if (seen.holds == Holds::Nothing || !parsed(seen.text, value)) {
+                    badValue++;
+                } else {
+                    values.insert(value);
+                    lines += valueLine(name.substr(prefix.size()), value);
+                }
             }
-            std::string text = dice.decorated(digits, dice.chance(5) ? 9000 : 6);
-            box.put(file(name, text));
-            replay << " [" << name << "=" << shown(text) << "]";
-            minimum = valid == 0 ? value : std::min(minimum, value);
-            maximum = valid == 0 ? value : std::max(maximum, value);
-            sum += value;
-            valid++;
-            lines += "\n[" + name.substr(5) + "] = " + std::to_string(value);
+            std::string out = collectorHead(prefix) + countLine(matched) + lines;
+            std::string sumText = "1", numberText = "-1";
+            if (!values.empty()) {
+                __int128 sum = std::accumulate(values.begin(), values.end(), (__int128)0);
+                sumText = std::to_string(wrap32(sum));
+                numberText = std::to_string(matched);
+                out += statistics(matched, badFile, badValue, wrap32(*values.begin()), wrap32(*values.rbegin()),
+                                  wrap32(sum / static_cast<__int128>(values.size())), wrap32(sum));
+            }
+
+            Sandbox box(before);
+            Result r = box.run(prefixTallyReport, given ? std::vector<std::string>{prefix} : std::vector<std::string>{});
+            ASSERT_EQ(sortLines(r.out, "\n["), sortLines(out, "\n[")) << replay.str();
+            ASSERT_EQ(r.err, "") << replay.str();
+            ASSERT_EQ(r.status, 0) << replay.str();
+            ASSERT_EQ(box.read("OUTPUT"), std::to_string(matched)) << replay.str();
+            ASSERT_EQ(box.read("OUTPUTSUM"), sumText) << replay.str();
+            ASSERT_EQ(box.read("OUTPUTNUMBER"), numberText) << replay.str();
         }
-        if (dice.chance(30))
-            box.put(file("input9", "1"));  // not matched: case-sensitive
-
-        std::string out = "\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n" + blanks(26) +
-                          "FilePrefix = INPUT\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM\n" + blanks(5) +
-                          "NUMBER of matched files=" + std::to_string(matched);
-        std::string sumText = "1", numberText = "-1", statistics;
-        if (valid > 0) {
-            sumText = std::to_string(wrap32(sum));
-            numberText = std::to_string(matched);
-            statistics = "\nStatistics:\n  All = " + std::to_string(matched) + " BadFile = " +
-                         std::to_string(badFile) + " BadValue = " + std::to_string(badValue) +
-                         " Min= " + std::to_string(wrap32(minimum)) + " Max= " + std::to_string(wrap32(maximum)) +
-                         " Avarage = " + std::to_string(wrap32(sum / valid)) + " Summ= " + sumText + "\n";
-        }
-
-        Result r = box.run(prefixTallyReport, {});
-        ASSERT_EQ(r.status, 0) << replay.str();
-        ASSERT_EQ(r.err, "") << replay.str();
-        ASSERT_EQ(r.out.substr(0, out.size()), out) << replay.str();
-        std::string rest = r.out.substr(out.size());
-        ASSERT_EQ(sortedLines(rest, "\n["), sortedLines(lines, "\n[")) << replay.str();
-        ASSERT_EQ(rest.substr(lines.size()), statistics) << replay.str();
-        ASSERT_EQ(box.read("OUTPUT"), std::to_string(matched)) << replay.str();
-        ASSERT_EQ(box.read("OUTPUTSUM"), sumText) << replay.str();
-        ASSERT_EQ(box.read("OUTPUTNUMBER"), numberText) << replay.str();
     }
 }
 
 TEST(Differential, PairCalc)
 {
-    const uint64_t seed = chooseSeed();
-    Dice dice(seed);
-    const std::string usage =
-        "\nUSAGE:\n      Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}\n"
-        "      Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\"\n"
-        "      Input File  \"INPUT1\"            if argument is     \"N(egate)\"\n"
-        "      Result - if can be built - is stored in file \"OUTPUT\"\n\n";
-    for (int n = 0; n < kCases; n++) {
-        static const std::vector<std::string> operators = {"A", "S", "M", "D", "N", "Add", "Divide", "a", "x", "7"};
-        std::string op = dice.pick(operators);
-        std::vector<std::string> args;
-        for (long long k = dice.between(0, 2); k > 0; k--)
-            args.push_back(dice.pick(operators));
-        args.push_back(op);
+    for (uint64_t seed : seeds()) {
+        Dice dice(seed);
+        for (int n = 0; n < kCasesPerSeed; n++) {
+            static const std::vector<std::string> operators = {"A", "S", "M", "D", "N", "Add", "Divide", "a", "x", "7"};
+            std::string op = dice.pick(operators);
+            std::vector<std::string> args;
+            for (long long k = dice.between(0, 2); k > 0; k--)
+                args.push_back(dice.pick(operators));
+            args.push_back(op);
 
-        long long a = dice.int32(), b = dice.int32();
-        if (dice.chance(5))
-            b = 0;
-        std::string text1 = dice.decorated(std::to_string(a), dice.chance(5) ? 5000 : 25);
-        std::string text2 = dice.decorated(std::to_string(b), dice.chance(5) ? 5000 : 25);
+            // Each operand file: a number in or outside 32 bits, text
+            // without a number, a directory, or no file at all.
+            std::vector<Entry> before{file("OUTPUT", "earlier")};
+            std::ostringstream replay;
+            replay << "seed " << seed << ", case " << n << ", operands:";
+            bool present[2];
+            std::string texts[2];
+            for (int i = 0; i < 2; i++) {
+                std::string name = i == 0 ? "INPUT1" : "INPUT2";
+                int kind = static_cast<int>(dice.between(1, 100));
+                present[i] = kind > 4;
+                if (kind <= 4) {
+                    replay << " [" << name << " missing]";
+                    continue;
+                }
+                if (kind <= 6) {
+                    before.push_back(dir(name));
+                    replay << " [" << name << " dir]";
+                    continue;
+                }
+                texts[i] = kind <= 12   ? dice.noNumber()
+                           : kind <= 22 ? dice.decorated(dice.outside32(), 5)
+                           : kind <= 26 ? "0"
+                                        : dice.decorated(std::to_string(dice.int32()), dice.chance(5) ? 5000 : 25);
+                before.push_back(file(name, texts[i]));
+                replay << " [" << name << "=" << shown(texts[i]) << "]";
+            }
+            replay << ", arguments:";
+            for (const std::string &arg : args)
+                replay << " [" << shown(arg) << "]";
 
-        std::string out = usage, err, output = "earlier";
-        int status = 0;
-        const char *report = "\nThe file with abstract logical  name OUTPUT\ncontaining the value ";
-        long long result = 0;
-        char symbol = 0;
-        switch (op[0]) {
-        case 'A': result = wrap32((__int128)a + b); symbol = '+'; break;
-        case 'S': result = wrap32((__int128)a - b); symbol = '-'; break;
-        case 'M': result = wrap32((__int128)a * b); symbol = '*'; break;
-        case 'D':
-            if (b != 0)
-                result = wrap32((__int128)a / b);
-            symbol = '/';
-            break;
-        case 'N': result = wrap32(-(__int128)a); symbol = '!'; break;
-        default:
-            err = "\nThe operator found in argument position = " + op + " is not among the interpretables: ASMDN\n";
-            status = 1;
+            // The model: a bad operator opens nothing; then every operand
+            // file must open; then each must hold a 32-bit number.
+            std::string out = calculatorUsage, err, output = "earlier";
+            int status = 1;
+            const char symbol = op[0] == 'A' ? '+' : op[0] == 'S' ? '-' : op[0] == 'M' ? '*' : op[0] == 'D' ? '/'
+                                : op[0] == 'N' ? '!' : 0;
+            const int operands = symbol == '!' ? 1 : 2;
+            long long value[2] = {0, 0};
+            if (symbol == 0) {
+                err = badOperator(op);
+            } else if (!present[0] || (operands == 2 && !present[1])) {
+                err = openError;
+            } else {
+                for (int i = 0; i < operands && err.empty(); i++) {
+                    const char *name = i == 0 ? "INPUT1" : "INPUT2";
+                    if (!parsed(texts[i], value[i]))
+                        err = noNumber(name);
+                    else if (value[i] < INT32_MIN || value[i] > INT32_MAX)
+                        err = outOfSpan(name);
+                }
+                const __int128 a = value[0], b = value[1];
+                if (!err.empty()) {
+                } else if (symbol == '/' && b == 0) {
+                    err = divisorError;
+                } else {
+                    long long result = wrap32(symbol == '+' ? a + b : symbol == '-' ? a - b : symbol == '*' ? a * b
+                                              : symbol == '/' ? a / b : -a);
+                    out += symbol == '!' ? negation(result, value[0]) : equation(result, value[0], symbol, value[1]);
+                    output = std::to_string(result);
+                    status = 0;
+                }
+            }
+
+            Sandbox box(before);
+            Result r = box.run(pairCalc, args);
+            ASSERT_EQ(r.out, out) << replay.str();
+            ASSERT_EQ(r.err, err) << replay.str();
+            ASSERT_EQ(r.status, status) << replay.str();
+            ASSERT_EQ(box.read("OUTPUT"), output) << replay.str();
         }
-        if (symbol == '/' && b == 0) {
-            err = "\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n";
-            status = 1;
-        } else if (symbol == '!') {
-            out += report + std::to_string(result) + " =  ! " + std::to_string(a) + " (INPUT1) closed succesfully.\n";
-            output = std::to_string(result);
-        } else if (symbol != 0) {
-            out += report + std::to_string(result) + " = " + std::to_string(a) + " (INPUT1) " + symbol + " " +
-                   std::to_string(b) + " (INPUT2) closed succesfully.\n";
-            output = std::to_string(result);
-        }
-
-        Sandbox box{file("INPUT1", text1), file("INPUT2", text2), file("OUTPUT", "earlier")};
-        Result r = box.run(pairCalc, args);
-        std::ostringstream replay;
-        replay << "seed " << seed << ", case " << n << ", INPUT1 [" << shown(text1) << "], INPUT2 [" << shown(text2)
-               << "], arguments:";
-        for (const std::string &arg : args)
-            replay << " [" << shown(arg) << "]";
-        ASSERT_EQ(r.out, out) << replay.str();
-        ASSERT_EQ(r.err, err) << replay.str();
-        ASSERT_EQ(r.status, status) << replay.str();
-        ASSERT_EQ(box.read("OUTPUT"), output) << replay.str();
     }
 }
 

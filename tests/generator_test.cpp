@@ -9,25 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "texts.h"
 
 using namespace harness;
+using namespace texts;
 
 namespace {
 
-std::string usage(long long number, long long seed, long long range, long long shift)
-{
-    return "\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n" + blanks(20) +
-           "number = " + std::to_string(number) + "\n" + blanks(28) + "seed" + blanks(3) + "= " +
-           std::to_string(seed) + "\n" + blanks(41) + "range =" + std::to_string(range) + "\n" +
-           blanks(48) + "shift =" + std::to_string(shift) + "\n";
-}
-
-std::string line(int index, long long value)
-{
-    return "\nRANDOMS_" + std::to_string(index) + " -> " + std::to_string(value);
-}
-
-// The files and the "->" lines of a run that wrote values[k] to RANDOMS_k.
+// The files of a run that wrote values[k] to RANDOMS_k.
 Listing filesOf(const std::vector<long long> &values)
 {
     Listing files;
@@ -36,19 +25,11 @@ Listing filesOf(const std::vector<long long> &values)
     return files;
 }
 
-std::string linesOf(const std::vector<long long> &values)
-{
-    std::string text;
-    for (size_t k = 0; k < values.size(); k++)
-        text += line(static_cast<int>(k), values[k]);
-    return text;
-}
-
 // Splits the delete lines, which come in listing order, off the front of
 // text and returns their names sorted.
 std::vector<std::string> takeDeleteLines(std::string &text)
 {
-    static const std::string head = "\ndelete old:" + blanks(5);
+    static const std::string head = deleteLine("");
     std::vector<std::string> names;
     while (text.compare(0, head.size(), head) == 0) {
         size_t end = text.find('\n', head.size());
@@ -62,7 +43,7 @@ std::vector<std::string> takeDeleteLines(std::string &text)
 // The longest single argument that execve accepts, without its zero byte.
 const size_t kLongest = 32 * 4096 - 1;
 
-const std::string kDefaultUsage = usage(5, 760956975, 100, 1);
+const std::string kDefaultUsage = generatorDefaultUsage();
 const std::vector<long long> kDefaultValues = {7, 42, 98, 98, 41};
 
 struct Example {
@@ -81,44 +62,41 @@ TEST_P(Examples, WriteTheExpectedFilesAndLines)
     const Example &e = GetParam();
     Sandbox box;
     Result r = box.run(spawnValues, e.args);
-    EXPECT_EQ(r.out, e.usage + linesOf(e.values) + "\n");
+    EXPECT_EQ(r.out, e.usage + generatorLines(e.values) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(box.listing(), filesOf(e.values));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpawnValues, Examples,
-    testing::Values(
-        Example{"defaults", {}, kDefaultUsage, kDefaultValues},
-        Example{"seed0LikeSeed1", {"5", "0"}, usage(5, 0, 100, 1), {84, 87, 78, 16, 94}},
-        Example{"seed1", {"5", "1"}, usage(5, 1, 100, 1), {84, 87, 78, 16, 94}},
-        Example{"seedMinus1", {"5", "-1"}, usage(5, -1, 100, 1), {28, 1, 25, 54, 77}},
-        Example{"negativeShift", {"5", "760956975", "100", "-50"}, usage(5, 760956975, 100, -50),
-                {-44, -9, 47, 47, -10}},
-        Example{"typicalRoad", {"10", "42", "100", "1"}, usage(10, 42, 100, 1),
-                {67, 41, 82, 42, 13, 59, 22, 41, 36, 44}},
-        Example{"negativeRangeActsAsItsAbsoluteValue", {"5", "760956975", "-100"},
-                usage(5, 760956975, -100, 1), kDefaultValues},
-        Example{"valuesWrapToTheLow32Bits", {"5", "760956975", "2", "2147483647"},
-                usage(5, 760956975, 2, 2147483647),
-                {2147483647, -2147483648LL, -2147483648LL, -2147483648LL, 2147483647}},
-        Example{"numberZero", {"0"}, usage(0, 760956975, 100, 1), {}},
-        Example{"negativeNumberCountsAsPositive", {"-3"}, usage(3, 760956975, 100, 1), {7, 42, 98}},
-        Example{"smallestNumberWritesNothing", {"-2147483648"},
-                usage(-2147483648LL, 760956975, 100, 1), {}},
-        Example{"textAfterTheNumberIgnored", {"3abc"}, usage(3, 760956975, 100, 1), {7, 42, 98}},
-        Example{"blanksAndPlusSign", {" \t+2", " 760956975x"}, usage(2, 760956975, 100, 1), {7, 42}},
-        Example{"nonNumericKeepsDefault", {"abc", "-", "+x", "- 5"}, kDefaultUsage, kDefaultValues},
-        Example{"emptyArgumentsKeepDefaults", {"", "", "", ""}, kDefaultUsage, kDefaultValues},
-        Example{"nonAsciiKeepsDefault", {"\xc3\xa9\xff"}, kDefaultUsage, kDefaultValues},
-        Example{"formatTextKeepsDefault", {"%n%s%d"}, kDefaultUsage, kDefaultValues},
-        Example{"argumentsAfterTheFourthIgnored", {"2", "760956975", "100", "1", "junk", "7"},
-                usage(2, 760956975, 100, 1), {7, 42}},
-        Example{"leadingZeros", {"0000000000000000000002"}, usage(2, 760956975, 100, 1), {7, 42}},
-        Example{"extremesInSpan", {"0", "-2147483648", "2147483647", "-2147483648"},
-                usage(0, -2147483648LL, 2147483647, -2147483648LL), {}}),
-    [](const testing::TestParamInfo<Example> &info) { return info.param.title; });
+const Example kExamples[] = {
+    {"defaults", {}, kDefaultUsage, kDefaultValues},
+    {"seed0LikeSeed1", {"5", "0"}, generatorUsage(5, 0, 100, 1), {84, 87, 78, 16, 94}},
+    {"seed1", {"5", "1"}, generatorUsage(5, 1, 100, 1), {84, 87, 78, 16, 94}},
+    {"seedMinus1", {"5", "-1"}, generatorUsage(5, -1, 100, 1), {28, 1, 25, 54, 77}},
+    {"negativeShift", {"5", "760956975", "100", "-50"}, generatorUsage(5, 760956975, 100, -50),
+     {-44, -9, 47, 47, -10}},
+    {"typicalRoad", {"10", "42", "100", "1"}, generatorUsage(10, 42, 100, 1), {67, 41, 82, 42, 13, 59, 22, 41, 36, 44}},
+    {"negativeRangeActsAsItsAbsoluteValue", {"5", "760956975", "-100"}, generatorUsage(5, 760956975, -100, 1),
+     kDefaultValues},
+    {"valuesWrapToTheLow32Bits", {"5", "760956975", "2", "2147483647"}, generatorUsage(5, 760956975, 2, 2147483647),
+     {2147483647, -2147483648LL, -2147483648LL, -2147483648LL, 2147483647}},
+    {"numberZero", {"0"}, generatorUsage(0, 760956975, 100, 1), {}},
+    {"numberMinusOneWritesOneFile", {"-1"}, generatorUsage(1, 760956975, 100, 1), {7}},
+    {"negativeNumberCountsAsPositive", {"-3"}, generatorUsage(3, 760956975, 100, 1), {7, 42, 98}},
+    {"smallestNumberWritesNothing", {"-2147483648"}, generatorUsage(-2147483648LL, 760956975, 100, 1), {}},
+    {"textAfterTheNumberIgnored", {"3abc"}, generatorUsage(3, 760956975, 100, 1), {7, 42, 98}},
+    {"signAfterTheDigitsEndsTheNumber", {"2-3", "760956975+1"}, generatorUsage(2, 760956975, 100, 1), {7, 42}},
+    {"blanksAndPlusSign", {" \t+2", " 760956975x"}, generatorUsage(2, 760956975, 100, 1), {7, 42}},
+    {"nonNumericKeepsDefault", {"- 5", "", "\xc3\xa9\xff", "+x%n%s%d"}, kDefaultUsage, kDefaultValues},
+    {"argumentsAfterTheFourthIgnored", {"2", "760956975", "100", "1", "9", "junk"},
+     generatorUsage(2, 760956975, 100, 1), {7, 42}},
+    {"leadingZeros", {"0000000000000000000002"}, generatorUsage(2, 760956975, 100, 1), {7, 42}},
+    {"extremesInSpan", {"0", "-2147483648", "2147483647", "-2147483648"},
+     generatorUsage(0, -2147483648LL, 2147483647, -2147483648LL), {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SpawnValues, Examples, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example> &info) { return info.param.title; });
 
 // With range -2147483648 the value is the draw itself, shifted by 0.
 TEST(SpawnValues, RangeOfTheSmallestIntegerKeepsTheDraw)
@@ -130,16 +108,31 @@ TEST(SpawnValues, RangeOfTheSmallestIntegerKeepsTheDraw)
     long long value = std::stoll(box.read("RANDOMS_0"));
     EXPECT_GE(value, 0);
     EXPECT_EQ(value % 100, 6);
-    EXPECT_EQ(r.out, usage(1, 760956975, -2147483648LL, 0) + line(0, value) + "\n");
+    EXPECT_EQ(r.out, generatorUsage(1, 760956975, -2147483648LL, 0) + generatorLine(0, value) + "\n");
 }
 
+// The same settings give the same report and the same files, and each file
+// holds the value its line announced.
 TEST(SpawnValues, TwoRunsWithTheSameSettingsWriteIdenticalFiles)
 {
     Sandbox first, second;
-    first.run(spawnValues, {"20", "12345", "1000", "-7"});
-    second.run(spawnValues, {"20", "12345", "1000", "-7"});
-    EXPECT_EQ(first.listing(), second.listing());
-    EXPECT_EQ(first.listing().size(), 20u);
+    Result one = first.run(spawnValues, {"20", "12345", "1000", "-7"});
+    Result two = second.run(spawnValues, {"20", "12345", "1000", "-7"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.out, two.out);
+    EXPECT_EQ(one.status, two.status);
+    Listing files = first.listing();
+    EXPECT_EQ(files, second.listing());
+    std::string lines = generatorUsage(20, 12345, 1000, -7);
+    for (int k = 0; k < 20; k++) {
+        long long value = std::stoll(files["RANDOMS_" + std::to_string(k)]);
+        EXPECT_GE(value, -7);
+        EXPECT_LE(value, 992);
+        lines += generatorLine(k, value);
+    }
+    EXPECT_EQ(one.out, lines + "\n");
+    EXPECT_EQ(files.size(), 20u);
 }
 
 struct Cleanup {
@@ -160,14 +153,12 @@ TEST_P(CleanupPass, RemovesExactlyThePrefixedEntries)
     Result r = box.run(spawnValues, {"2"});
 
     std::string rest = r.out;
-    ASSERT_EQ(rest.compare(0, kDefaultUsage.size(), usage(2, 760956975, 100, 1)), 0) << r.out;
-    rest.erase(0, kDefaultUsage.size());
+    const std::string usage = generatorUsage(2, 760956975, 100, 1);
+    ASSERT_EQ(rest.compare(0, usage.size(), usage), 0) << r.out;
+    rest.erase(0, usage.size());
     EXPECT_EQ(takeDeleteLines(rest), c.deleted);
-    std::string summary = c.deleted.empty()
-        ? ""
-        : "\n Deleted " + std::to_string(c.deleted.size()) +
-              " found files with the prfeix RANDOMS_ before generation\n";
-    EXPECT_EQ(rest, summary + line(0, 7) + line(1, 42) + "\n");
+    std::string summary = c.deleted.empty() ? "" : deletedSummary(static_cast<long long>(c.deleted.size()));
+    EXPECT_EQ(rest, summary + generatorLines({7, 42}) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 
@@ -177,33 +168,32 @@ TEST_P(CleanupPass, RemovesExactlyThePrefixedEntries)
     EXPECT_EQ(box.listing(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpawnValues, CleanupPass,
-    testing::Values(
-        Cleanup{"emptyDirectory", {}, {}, {}},
-        Cleanup{"prefixMatchesOnly",
-                {file("RANDOMS_7", "1"), file("RANDOMS_old", "x"), file("RANDOMS_", ""),
-                 file("RANDOM_1", "1"), file("randoms_1", "2"), file("XRANDOMS_1", "3")},
-                {"RANDOMS_", "RANDOMS_7", "RANDOMS_old"},
-                {{"RANDOM_1", "1"}, {"randoms_1", "2"}, {"XRANDOMS_1", "3"}}},
-        Cleanup{"oldFilesOfTheSameIndexes",
-                {file("RANDOMS_0", "99"), file("RANDOMS_1", "98")}, {"RANDOMS_0", "RANDOMS_1"}, {}},
-        Cleanup{"symlinksAreRemovedNotFollowed",
-                {file("keep", "5"), softlink("RANDOMS_link", "keep"), softlink("RANDOMS_dangling", "nowhere")},
-                {"RANDOMS_dangling", "RANDOMS_link"},
-                {{"keep", "5"}}},
-        Cleanup{"fifo", {namedPipe("RANDOMS_pipe")}, {"RANDOMS_pipe"}, {}}),
-    [](const testing::TestParamInfo<Cleanup> &info) { return info.param.title; });
+const Cleanup kCleanups[] = {
+    {"emptyDirectory", {}, {}, {}},
+    {"prefixMatchesOnly",
+     {file("RANDOMS_7", "1"), file("RANDOMS_old", "x"), file("RANDOMS_", ""), file("RANDOM_1", "1"),
+      file("randoms_1", "2"), file("XRANDOMS_1", "3"), file("RANDOMSX", "4")},
+     {"RANDOMS_", "RANDOMS_7", "RANDOMS_old"},
+     {{"RANDOM_1", "1"}, {"randoms_1", "2"}, {"XRANDOMS_1", "3"}, {"RANDOMSX", "4"}}},
+    {"oldFilesOfTheSameIndexes", {file("RANDOMS_0", "99"), file("RANDOMS_1", "98")}, {"RANDOMS_0", "RANDOMS_1"}, {}},
+    {"symlinksAreRemovedNotFollowed",
+     {file("keep", "5"), softlink("RANDOMS_link", "keep"), softlink("RANDOMS_dangling", "nowhere")},
+     {"RANDOMS_dangling", "RANDOMS_link"},
+     {{"keep", "5"}}},
+    {"fifo", {namedPipe("RANDOMS_pipe")}, {"RANDOMS_pipe"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SpawnValues, CleanupPass, testing::ValuesIn(kCleanups),
+                         [](const testing::TestParamInfo<Cleanup> &info) { return info.param.title; });
 
 TEST(SpawnValues, TenFilesThenThreeLeavesThree)
 {
     Sandbox box;
     ASSERT_EQ(box.run(spawnValues, {"10"}).status, 0);
     Result r = box.run(spawnValues, {"3"});
-    std::string rest = r.out.substr(usage(3, 760956975, 100, 1).size());
+    std::string rest = r.out.substr(generatorUsage(3, 760956975, 100, 1).size());
     EXPECT_EQ(takeDeleteLines(rest).size(), 10u);
-    EXPECT_EQ(rest, "\n Deleted 10 found files with the prfeix RANDOMS_ before generation\n" +
-                        linesOf({7, 42, 98}) + "\n");
+    EXPECT_EQ(rest, deletedSummary(10) + generatorLines({7, 42, 98}) + "\n");
     EXPECT_EQ(box.listing(), filesOf({7, 42, 98}));
 }
 
@@ -224,10 +214,10 @@ TEST(SpawnValues, SubdirectoryBlocksItsIndex)
         std::string lines;
         Listing files{{name, "<dir>"}};
         for (const auto &[k, value] : c.written) {
-            lines += line(k, value);
+            lines += generatorLine(k, value);
             files["RANDOMS_" + std::to_string(k)] = std::to_string(value);
         }
-        EXPECT_EQ(r.out, kDefaultUsage + "\ndelete old:     " + name + lines + "\n") << name;
+        EXPECT_EQ(r.out, kDefaultUsage + deleteLine(name) + lines + "\n") << name;
         EXPECT_EQ(r.err, "\nEntry " + name + " can not be removed\nFile " + name + " can not be opened") << name;
         EXPECT_EQ(r.status, 1) << name;
         EXPECT_EQ(box.listing(), files) << name;
@@ -238,41 +228,48 @@ TEST(SpawnValues, UnremovableEntryLeavesTheSummaryToTheOthers)
 {
     Sandbox box{dir("RANDOMS_sub"), file("RANDOMS_9", "1")};
     Result r = box.run(spawnValues, {"2"});
-    std::string rest = r.out.substr(usage(2, 760956975, 100, 1).size());
+    std::string rest = r.out.substr(generatorUsage(2, 760956975, 100, 1).size());
     EXPECT_EQ(takeDeleteLines(rest), (std::vector<std::string>{"RANDOMS_9", "RANDOMS_sub"}));
-    EXPECT_EQ(rest, "\n Deleted 1 found files with the prfeix RANDOMS_ before generation\n" +
-                        linesOf({7, 42}) + "\n");
+    EXPECT_EQ(rest, deletedSummary(1) + generatorLines({7, 42}) + "\n");
     EXPECT_EQ(r.err, "\nEntry RANDOMS_sub can not be removed");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_sub", "<dir>"}, {"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}}));
 }
 
-// A value that cannot be written keeps its draw, so later files keep their
-// values.  With files limited to two bytes, -44 and -10 do not fit.
+// A value that cannot be written whole is a failure; it keeps its draw, so
+// later files keep their values.  Shift -50 gives -44, -9, 47, 47, -10.
+struct WriteLimit {
+    long limit;
+    std::string out;  // after the usage block
+    std::string err;
+    Listing files;    // regular files left, whole or in part
+};
+
 TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
 {
-    Sandbox box;
-    Options limited;
-    limited.fileSizeLimit = 2;
-    Result r = box.run(spawnValues, {"5", "760956975", "100", "-50"}, limited);
-    EXPECT_EQ(r.out, usage(5, 760956975, 100, -50) + line(1, -9) + line(2, 47) + line(3, 47) + "\n");
-    EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be written\nFile RANDOMS_4 can not be written");
-    EXPECT_EQ(r.status, 1);
-    Listing files = box.listing();
-    EXPECT_EQ(files["RANDOMS_1"], "-9");
-    EXPECT_EQ(files["RANDOMS_2"], "47");
-    EXPECT_EQ(files["RANDOMS_3"], "47");
-}
-
-TEST(SpawnValues, NoValueCanBeWritten)
-{
-    Sandbox box;
-    Options limited;
-    limited.fileSizeLimit = 0;
-    Result r = box.run(spawnValues, {"2"}, limited);
-    EXPECT_EQ(r.out, usage(2, 760956975, 100, 1) + "\n");
-    EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be written\nFile RANDOMS_1 can not be written");
-    EXPECT_EQ(r.status, 1);
+    const WriteLimit cases[] = {
+        {0, "\n", "\nFile RANDOMS_0 can not be written\nFile RANDOMS_1 can not be written"
+                  "\nFile RANDOMS_2 can not be written\nFile RANDOMS_3 can not be written"
+                  "\nFile RANDOMS_4 can not be written",
+         {{"RANDOMS_0", ""}, {"RANDOMS_1", ""}, {"RANDOMS_2", ""}, {"RANDOMS_3", ""}, {"RANDOMS_4", ""}}},
+        {1, "\n", "\nFile RANDOMS_0 can not be written\nFile RANDOMS_1 can not be written"
+                  "\nFile RANDOMS_2 can not be written\nFile RANDOMS_3 can not be written"
+                  "\nFile RANDOMS_4 can not be written",
+         {{"RANDOMS_0", "-"}, {"RANDOMS_1", "-"}, {"RANDOMS_2", "4"}, {"RANDOMS_3", "4"}, {"RANDOMS_4", "-"}}},
+        {2, generatorLine(1, -9) + generatorLine(2, 47) + generatorLine(3, 47) + "\n",
+         "\nFile RANDOMS_0 can not be written\nFile RANDOMS_4 can not be written",
+         {{"RANDOMS_0", "-4"}, {"RANDOMS_1", "-9"}, {"RANDOMS_2", "47"}, {"RANDOMS_3", "47"}, {"RANDOMS_4", "-1"}}},
+    };
+    for (const WriteLimit &c : cases) {
+        Sandbox box;
+        Options limited;
+        limited.fileSizeLimit = c.limit;
+        Result r = box.run(spawnValues, {"5", "760956975", "100", "-50"}, limited);
+        EXPECT_EQ(r.out, generatorUsage(5, 760956975, 100, -50) + c.out) << c.limit;
+        EXPECT_EQ(r.err, c.err) << c.limit;
+        EXPECT_EQ(r.status, 1) << c.limit;
+        EXPECT_EQ(box.listing(), c.files) << c.limit;
+    }
 }
 
 // range 0 would divide by zero: refused after the usage block, before
@@ -281,7 +278,7 @@ TEST(SpawnValues, RangeZeroIsRefused)
 {
     Sandbox box{file("RANDOMS_old", "3")};
     Result r = box.run(spawnValues, {"5", "1", "0", "1"});
-    EXPECT_EQ(r.out, usage(5, 1, 0, 1));
+    EXPECT_EQ(r.out, generatorUsage(5, 1, 0, 1));
     EXPECT_EQ(r.err, "\nrange = 0 would divide by zero: nothing is removed or written\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
@@ -308,17 +305,20 @@ TEST_P(ArgumentOutOfSpan, IsRefusedBeforeAnythingChanges)
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpawnValues, ArgumentOutOfSpan,
-    testing::Values(OutOfSpan{"number", {"99999999999"}, "99999999999"},
-                    OutOfSpan{"justAboveTheLargest", {"1", "2147483648"}, "2147483648"},
-                    OutOfSpan{"justBelowTheSmallest", {"1", "1", "-2147483649"}, "-2147483649"},
-                    OutOfSpan{"shiftWithTrailingText", {"1", "1", "1", " +4294967296%n%s"},
-                              " +4294967296%n%s"},
-                    OutOfSpan{"manyDigits", {std::string(100000, '9')}, std::string(100000, '9')},
-                    OutOfSpan{"longestArgument", {"1" + std::string(kLongest - 5, '0') + "%s%n"},
-                              "1" + std::string(kLongest - 5, '0') + "%s%n"}),
-    [](const testing::TestParamInfo<OutOfSpan> &info) { return info.param.title; });
+const OutOfSpan kOutOfSpan[] = {
+    {"number", {"99999999999"}, "99999999999"},
+    {"justAboveTheLargest", {"1", "2147483648"}, "2147483648"},
+    {"justBelowTheSmallest", {"1", "1", "-2147483649"}, "-2147483649"},
+    {"largestWithOneMoreDigit", {"21474836470"}, "21474836470"},
+    {"smallestWithOneMoreDigit", {"1", "1", "1", "-21474836480"}, "-21474836480"},
+    {"shiftWithTrailingText", {"1", "1", "1", " +4294967296%n%s"}, " +4294967296%n%s"},
+    {"firstOfTwoIsNamed", {"1", "5000000000", "-5000000000"}, "5000000000"},
+    {"manyDigits", {std::string(100000, '9')}, std::string(100000, '9')},
+    {"longestArgument", {"1" + std::string(kLongest - 5, '0') + "%s%n"}, "1" + std::string(kLongest - 5, '0') + "%s%n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SpawnValues, ArgumentOutOfSpan, testing::ValuesIn(kOutOfSpan),
+                         [](const testing::TestParamInfo<OutOfSpan> &info) { return info.param.title; });
 
 // A megabyte of arguments, each as long as Linux passes one.
 TEST(SpawnValues, HugeNonNumericArgumentsKeepTheDefaults)
@@ -326,17 +326,19 @@ TEST(SpawnValues, HugeNonNumericArgumentsKeepTheDefaults)
     Sandbox box;
     std::vector<std::string> args(8, std::string(kLongest - 6, 'x') + "%n%s%d");
     Result r = box.run(spawnValues, args);
-    EXPECT_EQ(r.out, kDefaultUsage + linesOf(kDefaultValues) + "\n");
+    EXPECT_EQ(r.out, kDefaultUsage + generatorLines(kDefaultValues) + "\n");
     EXPECT_EQ(r.status, 0);
 }
 
 TEST(SpawnValues, WorkingDirectoryThatCannotBeListed)
 {
+    if (!canFailListing())
+        GTEST_SKIP() << "no directory-open filter for this architecture";
     Sandbox box{file("RANDOMS_old", "3")};
     Options unlistable;
     unlistable.failListing = true;
     Result r = box.run(spawnValues, {"2"}, unlistable);
-    EXPECT_EQ(r.out, usage(2, 760956975, 100, 1));
+    EXPECT_EQ(r.out, generatorUsage(2, 760956975, 100, 1));
     EXPECT_EQ(r.err, "\nThe working directory can not be listed\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
@@ -348,7 +350,7 @@ TEST(SpawnValues, RemovedWorkingDirectory)
     Options gone;
     gone.removeWorkingDir = true;
     Result r = box.run(spawnValues, {"2"}, gone);
-    EXPECT_EQ(r.out, usage(2, 760956975, 100, 1) + "\n");
+    EXPECT_EQ(r.out, generatorUsage(2, 760956975, 100, 1) + "\n");
     EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be opened\nFile RANDOMS_1 can not be opened");
     EXPECT_EQ(r.status, 1);
 }

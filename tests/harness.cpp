@@ -37,6 +37,15 @@ Entry namedPipe(std::string name) { return {Kind::Fifo, std::move(name), {}}; }
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
+bool canFailListing()
+{
+#if defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 [[noreturn]] void fail(const std::string &what)

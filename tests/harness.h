@@ -78,4 +78,8 @@ private:
 // Shorthands for expected texts.
 std::string blanks(int count);
 
+// Whether Options::failListing can be had here: its filter is written for
+// the x86-64 system call table.
+bool canFailListing();
+
 }  // namespace harness

@@ -7,21 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "texts.h"
 
 using namespace harness;
+using namespace texts;
 
 namespace {
 
-const std::string kGeneratorUsage = "\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n" + blanks(20) +
-                                    "number = 5\n" + blanks(28) + "seed   = 760956975\n" + blanks(41) +
-                                    "range =100\n" + blanks(48) + "shift =1\n";
-const std::string kCollectorUsage = "\nUsage: PrefixTallyReport [FilePrefix ]\n" + blanks(26) +
-                                    "FilePrefix = INPUT\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM\n";
-const std::string kCalculatorUsage =
-    "\nUSAGE:\n" + blanks(6) + "Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}\n" +
-    blanks(6) + "Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\"\n" + blanks(6) +
-    "Input File  \"INPUT1\"            if argument is     \"N(egate)\"\n" + blanks(6) +
-    "Result - if can be built - is stored in file \"OUTPUT\"\n\n";
+const std::string kCollectorUsage = collectorHead("INPUT").substr(std::string("\nstubLength=5\n").size()) + "\n";
 
 struct Option {
     const char *title;
@@ -46,27 +39,37 @@ TEST_P(HelpAndVersion, PrintAndTouchNothing)
     EXPECT_EQ(box.listing(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AloneOnTheCommandLine, HelpAndVersion,
-    testing::Values(Option{"generatorHelp", spawnValues, "--help", kGeneratorUsage},
-                    Option{"generatorVersion", spawnValues, "--version", "spawnValues " VALUEFILES_VERSION "\n"},
-                    Option{"collectorHelp", prefixTallyReport, "--help", kCollectorUsage},
-                    Option{"collectorVersion", prefixTallyReport, "--version",
+const Option kOptions[] = {
+    {"generatorHelp", spawnValues, "--help", generatorDefaultUsage()},
+    {"generatorVersion", spawnValues, "--version", "spawnValues " VALUEFILES_VERSION "\n"},
+    {"collectorHelp", prefixTallyReport, "--help", kCollectorUsage},
+    {"collectorVersion", prefixTallyReport, "--version",
                            "PrefixTallyReport " VALUEFILES_VERSION "\n"},
-                    Option{"calculatorHelp", pairCalc, "--help", kCalculatorUsage},
-                    Option{"calculatorVersion", pairCalc, "--version", "pairCalc " VALUEFILES_VERSION "\n"}),
-    [](const testing::TestParamInfo<Option> &info) { return info.param.title; });
+    {"calculatorHelp", pairCalc, "--help", calculatorUsage},
+    {"calculatorVersion", pairCalc, "--version", "pairCalc " VALUEFILES_VERSION "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(AloneOnTheCommandLine, HelpAndVersion, testing::ValuesIn(kOptions),
+                         [](const testing::TestParamInfo<Option> &info) { return info.param.title; });
 
 TEST(OrdinaryArguments, GeneratorKeepsTheDefaultNumber)
 {
-    for (const char *arg : {"--foo", "--version"}) {
+    const struct {
+        std::vector<std::string> args;
+        std::string usage;
+        std::vector<long long> values;
+    } cases[] = {
+        {{"--foo"}, generatorDefaultUsage(), {7, 42, 98, 98, 41}},
+        {{"--version", "1"}, generatorUsage(5, 1, 100, 1), {84, 87, 78, 16, 94}},  // not alone: seed 1
+        {{"--help", "1"}, generatorUsage(5, 1, 100, 1), {84, 87, 78, 16, 94}},
+    };
+    for (const auto &c : cases) {
         Sandbox box;
-        std::vector<std::string> args = {arg};
-        if (std::string(arg) == "--version")
-            args.push_back("1");  // no longer alone: the seed is 1
-        Result r = box.run(spawnValues, args);
-        EXPECT_EQ(r.status, 0) << arg;
-        EXPECT_EQ(box.listing().size(), 5u) << arg;
+        Result r = box.run(spawnValues, c.args);
+        EXPECT_EQ(r.out, c.usage + generatorLines(c.values) + "\n") << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(box.listing().size(), 5u) << c.args[0];
     }
 }
 
@@ -87,7 +90,7 @@ TEST(OrdinaryArguments, CalculatorFindsNoOperator)
     for (std::vector<std::string> args : {std::vector<std::string>{"--foo"}, {"A", "--help"}, {"A", "--version"}}) {
         Sandbox box{file("INPUT1", "3"), file("INPUT2", "4")};
         Result r = box.run(pairCalc, args);
-        EXPECT_EQ(r.out, kCalculatorUsage);
+        EXPECT_EQ(r.out, calculatorUsage);
         EXPECT_EQ(r.err, "\nThe operator found in argument position = " + args.back() +
                              " is not among the interpretables: ASMDN\n");
         EXPECT_EQ(r.status, 1);

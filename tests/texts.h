@@ -1,0 +1,45 @@
+// The programs' own texts, composed the way the tests expect them, so that
+// every test compares whole outputs without spelling them out again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace texts {
+
+// spawnValues
+std::string generatorUsage(long long number, long long seed, long long range, long long shift);
+std::string generatorDefaultUsage();
+std::string generatorLine(long long index, long long value);
+std::string generatorLines(const std::vector<long long> &values);  // RANDOMS_0 onward
+std::string deleteLine(const std::string &name);
+std::string deletedSummary(long long count);
+
+// PrefixTallyReport
+std::string collectorHead(const std::string &prefix);  // stubLength line and usage block
+std::string countLine(long long matched);
+std::string valueLine(const std::string &suffix, long long value);
+std::string statistics(long long all, long long badFile, long long badValue, long long min, long long max,
+                       long long average, long long sum);
+
+// pairCalc
+// Defined here so that tables in other files may use them at start-up.
+inline const std::string calculatorUsage =
+    "\nUSAGE:"
+    "\n      Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}"
+    "\n      Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\""
+    "\n      Input File  \"INPUT1\"            if argument is     \"N(egate)\""
+    "\n      Result - if can be built - is stored in file \"OUTPUT\""
+    "\n\n";
+std::string equation(long long result, long long first, char symbol, long long second);
+std::string negation(long long result, long long first);
+std::string badOperator(const std::string &argument);
+inline const std::string openError =
+    "\nError: at least one of the files associated to the  abstract names  INPUT1 or INPUT2 can not be opened";
+inline const std::string divisorError = "\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n";
+std::string noNumber(const char *name);
+std::string outOfSpan(const char *name);
+inline const std::string outputNotOpened = "\nFile associated to abstarct name OUTPUT can not be opened";
+inline const std::string outputNotClosed = "\nFile associated to abstarct name OUTPUT can not be closed";
+
+}  // namespace texts
