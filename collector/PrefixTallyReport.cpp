@@ -5,28 +5,46 @@
 // usage: PrefixTallyReport [FilePrefix ]
 //        PrefixTallyReport --help | --version
 
-#include <cctype>
-#include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-// Writes value in decimal, with no line end, to the file name, created or
-// truncated.  Returns 0, or -1 after saying on standard error that the file
-// could not be written.
+#include "valuefile.h"
+
+// What the passes over the directory find.
+struct Tally {
+    int32_t matched;    // entries under the prefix in the counting pass
+    int32_t badFile;    // could not be opened
+    int32_t badValue;   // held no number
+    int32_t valid;      // values read
+    int64_t minimum;
+    int64_t maximum;
+    // Wide enough that no sum of 64-bit values from 2^31 files overflows,
+    // so the average is always divided from the true sum.
+    __int128 sum;
+};
+
+static void putNumber(int64_t value)
+{
+    char text[decimalRoom];
+    fwrite(text, 1, (size_t)(decimal(text, value) - text), stdout);
+}
+
+// The low 32 bits of value, as the report and the result files show it.
+static int32_t low32(__int128 value)
+{
+    return (int32_t)(uint32_t)(unsigned __int128)value;
+}
+
+// Writes value to the file name, created or truncated.  Returns 0, or -1
+// after saying on standard error that the file could not be written.
 static int intToFile(int32_t value, const char *name)
 {
-    char text[12];
-    int length = snprintf(text, sizeof text, "%" PRId32, value);
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    bool written = fd >= 0 && write(fd, text, (size_t)length) == (ssize_t)length;
-    if (fd >= 0 && close(fd) != 0)
-        written = false;
-    if (written)
+    if (writeValueFile(name, value) == valueWritten)
         return 0;
     fputs("\nFile ", stderr);
     fputs(name, stderr);
@@ -34,172 +52,148 @@ static int intToFile(int32_t value, const char *name)
     return -1;
 }
 
-int main(int argc, char *argv[])
+static void printUsage(const char *outputNameStub)
 {
-    const char *outputNameStub = "INPUT";
-    size_t stubLength = strlen(outputNameStub);
-
-    int32_t matched = 0;
-    int32_t badFile = 0;
-    int32_t badValue = 0;
-    int32_t valid = 0;
-    int64_t minimum = 0;
-    int64_t maximum = 0;
-    // Wide enough that no sum of 64-bit values from 2^31 files overflows, so
-    // the average is always divided from the true sum.
-    __int128 sum = 0;
-    int32_t sumResult = 1;
-    int32_t numberResult = -1;
-    int status = 0;
-
-    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        fputs("PrefixTallyReport " VALUEFILES_VERSION "\n", stdout);
-        return 0;
-    }
-
-    // Printed before the argument is taken, so it shows the default length.
-    if (!help)
-        printf("\nstubLength=%zu\n", stubLength);
-
-    // The prefix is the whole argument, blanks and all.
-    if (argc > 1 && !help) {
-        outputNameStub = argv[1];
-        stubLength = strlen(outputNameStub);
-    }
-
     fputs("\nUsage: PrefixTallyReport [FilePrefix ]"
           "\n                          FilePrefix = ", stdout);
     fputs(outputNameStub, stdout);
     fputs("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM", stdout);
-    if (help) {
+}
+
+// Counting pass.  Returns whether OUTPUT itself was among the entries
+// counted: if not, the copy this run creates must not be read back.
+static bool countEntries(DIR *dir, const char *outputNameStub, size_t stubLength, Tally *tally)
+{
+    bool outputCounted = false;
+    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
+        if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
+            continue;
+        tally->matched++;
+        if (strcmp(entry->d_name, "OUTPUT") == 0)
+            outputCounted = true;
+    }
+    return outputCounted;
+}
+
+// Adds one value to the tally and prints its line, "\n[suffix] = value",
+// composed and written at once: printf here took most of the run's time.
+static void takeValue(const char *suffix, int64_t value, Tally *tally)
+{
+    if (tally->valid == 0 || value < tally->minimum)
+        tally->minimum = value;
+    if (tally->valid == 0 || value > tally->maximum)
+        tally->maximum = value;
+    tally->sum += value;
+    tally->valid++;
+
+    char line[sizeof((struct dirent *)nullptr)->d_name + 6 + decimalRoom];
+    size_t suffixLength = strlen(suffix);
+    char *at = line;
+    memcpy(at, "\n[", 2);
+    at += 2;
+    memcpy(at, suffix, suffixLength);
+    at += suffixLength;
+    memcpy(at, "] = ", 4);
+    at = decimal(at + 4, value);
+    fwrite(line, 1, (size_t)(at - line), stdout);
+}
+
+// Reading pass over the listing taken again now that OUTPUT exists.
+static void readEntries(DIR *dir, const char *outputNameStub, size_t stubLength, bool skipOutput, Tally *tally)
+{
+    rewinddir(dir);
+    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
+        const char *name = entry->d_name;
+        if (strncmp(name, outputNameStub, stubLength) != 0)
+            continue;
+        if (skipOutput && strcmp(name, "OUTPUT") == 0)
+            continue;
+        int fd = openValueFile(name);
+        if (fd < 0) {
+            tally->badFile++;
+            continue;
+        }
+        // The listing tells regular files; a link may lead anywhere.
+        FileType type = entry->d_type == DT_REG ? fileRegular
+                        : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN ? fileUnknown
+                                                                                  : fileOther;
+        int64_t value;
+        ValueRead read = readInt64(fd, type, &value);
+        close(fd);
+        if (read == valueFound)
+            takeValue(name + stubLength, value, tally);
+        else
+            tally->badValue++;
+    }
+}
+
+static void printStatistics(const Tally *tally)
+{
+    fputs("\nStatistics:\n  All = ", stdout);
+    putNumber(tally->matched);
+    fputs(" BadFile = ", stdout);
+    putNumber(tally->badFile);
+    fputs(" BadValue = ", stdout);
+    putNumber(tally->badValue);
+    fputs(" Min= ", stdout);
+    putNumber(low32(tally->minimum));
+    fputs(" Max= ", stdout);
+    putNumber(low32(tally->maximum));
+    fputs(" Avarage = ", stdout);
+    putNumber(low32(tally->sum / tally->valid));
+    fputs(" Summ= ", stdout);
+    putNumber(low32(tally->sum));
+    putchar('\n');
+}
+
+int main(int argc, char *argv[])
+{
+    // A file-size limit makes a write fail, not the program die.
+    signal(SIGXFSZ, SIG_IGN);
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        fputs("PrefixTallyReport " VALUEFILES_VERSION "\n", stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        printUsage("INPUT");
         putchar('\n');
         return 0;
     }
 
-    // Counting pass.  Note whether OUTPUT itself was counted: if it was not,
-    // the copy this run creates must not be read back as input.
+    // Printed before the argument is taken, so it shows the default length.
+    fputs("\nstubLength=5\n", stdout);
+    // The prefix is the whole argument, blanks and all.
+    const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
+    size_t stubLength = strlen(outputNameStub);
+    printUsage(outputNameStub);
+
     DIR *dir = opendir(".");
     if (dir == nullptr) {
         fputs("\nThe working directory can not be listed\n", stderr);
         return 1;
     }
+    Tally tally = {};
     bool outputMatches = strncmp("OUTPUT", outputNameStub, stubLength) == 0;
-    bool outputCounted = false;
-    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
-        if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
-            continue;
-        matched++;
-        if (outputMatches && strcmp(entry->d_name, "OUTPUT") == 0)
-            outputCounted = true;
-    }
-    bool skipOutput = outputMatches && !outputCounted;
+    bool skipOutput = !countEntries(dir, outputNameStub, stubLength, &tally) && outputMatches;
 
     // Without its count in OUTPUT the run reads nothing further.
-    if (intToFile(matched, "OUTPUT") != 0) {
-        status = 1;
+    int status = 0;
+    if (intToFile(tally.matched, "OUTPUT") == 0) {
+        fputs("\n     NUMBER of matched files=", stdout);
+        putNumber(tally.matched);
+        readEntries(dir, outputNameStub, stubLength, skipOutput, &tally);
     } else {
-        printf("\n     NUMBER of matched files=%" PRId32, matched);
-
-        // Reading pass over a fresh listing, taken now that OUTPUT exists.
-        // Each file is read as "%ld" reads it: blanks of any length, an
-        // optional sign, digits, and whatever follows ignored.  A value past
-        // 64 bits is clamped to the nearest 64-bit extreme, as the
-        // conversion does.
-        rewinddir(dir);
-        for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
-            const char *name = entry->d_name;
-            if (strncmp(name, outputNameStub, stubLength) != 0)
-                continue;
-            if (skipOutput && strcmp(name, "OUTPUT") == 0)
-                continue;
-            // Non-blocking, so that a FIFO without a writer reads as empty
-            // instead of stopping the run.
-            int fd = open(name, O_RDONLY | O_NONBLOCK);
-            if (fd < 0) {
-                badFile++;
-                continue;
-            }
-            enum { blanks, sign, digits, done } state = blanks;
-            bool negative = false;
-            uint64_t magnitude = 0;
-            bool haveDigits = false;
-            char buffer[4096];
-            // A short read is the end of a regular file; it spares the read
-            // that would only confirm the end.
-            ssize_t length = (ssize_t)sizeof buffer;
-            while (state != done && length == (ssize_t)sizeof buffer) {
-                length = read(fd, buffer, sizeof buffer);
-                for (ssize_t i = 0; i < length && state != done; i++) {
-                    unsigned char c = (unsigned char)buffer[i];
-                    if (state == blanks && isspace(c))
-                        continue;
-                    if (state == blanks && (c == '-' || c == '+')) {
-                        negative = c == '-';
-                        state = sign;
-                    } else if (isdigit(c)) {
-                        state = digits;
-                        haveDigits = true;
-                        // Saturates instead of wrapping; anything
-                        // that large is clamped below anyway.
-                        if (magnitude <= (UINT64_MAX - 9) / 10)
-                            magnitude = magnitude * 10 + (uint64_t)(c - '0');
-                        else
-                            magnitude = UINT64_MAX;
-                    } else {
-                        state = done;
-                    }
-                }
-            }
-            close(fd);
-            if (!haveDigits) {
-                badValue++;
-                continue;
-            }
-            uint64_t limit = negative ? UINT64_C(0x8000000000000000) : UINT64_C(0x7fffffffffffffff);
-            if (magnitude > limit)
-                magnitude = limit;
-            int64_t value = (int64_t)(negative ? 0 - magnitude : magnitude);
-
-            if (valid == 0 || value < minimum)
-                minimum = value;
-            if (valid == 0 || value > maximum)
-                maximum = value;
-            sum += value;
-            valid++;
-            // "\n[suffix] = value", composed from its end and written at
-            // once: printf here took most of the run's user time.
-            char line[sizeof entry->d_name + 32];
-            char *start = line + sizeof line;
-            const char *end = start;
-            do {
-                *--start = (char)('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            if (value < 0)
-                *--start = '-';
-            size_t suffixLength = strlen(name + stubLength);
-            start -= 4;
-            memcpy(start, "] = ", 4);
-            start -= suffixLength;
-            memcpy(start, name + stubLength, suffixLength);
-            start -= 2;
-            memcpy(start, "\n[", 2);
-            fwrite(start, 1, (size_t)(end - start), stdout);
-        }
+        status = 1;
     }
     closedir(dir);
 
-    if (valid != 0) {
-        sumResult = (int32_t)(uint32_t)(unsigned __int128)sum;
-        numberResult = matched;
-        int32_t average = (int32_t)(uint32_t)(unsigned __int128)(sum / valid);
-        printf("\nStatistics:\n  All = %" PRId32 " BadFile = %" PRId32 " BadValue = %" PRId32
-               " Min= %" PRId32 " Max= %" PRId32 " Avarage = %" PRId32 " Summ= %" PRId32 "\n",
-               matched, badFile, badValue, (int32_t)(uint32_t)(uint64_t)minimum,
-               (int32_t)(uint32_t)(uint64_t)maximum, average, sumResult);
+    int32_t sumResult = 1;
+    int32_t numberResult = -1;
+    if (tally.valid != 0) {
+        printStatistics(&tally);
+        sumResult = low32(tally.sum);
+        numberResult = tally.matched;
     }
-
     if (intToFile(sumResult, "OUTPUTSUM") != 0)
         status = 1;
     if (intToFile(numberResult, "OUTPUTNUMBER") != 0)

@@ -4,149 +4,176 @@
 // usage: spawnValues [number [seed value [ range [shift] ] ] ]
 //        spawnValues --help | --version
 
-#include <cctype>
-#include <cinttypes>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+#include "valuefile.h"
+
+static const char prefix[] = "RANDOMS_";
+static const size_t prefixLength = sizeof prefix - 1;
+
+struct Settings {
+    int32_t number;
+    int32_t seed;
+    int32_t range;
+    int32_t shift;
+};
+
+static void putNumber(int64_t value)
 {
-    // "--help" holds no number, so it leaves every setting at its default
-    // and the usage block below shows them.
-    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        fputs("spawnValues " VALUEFILES_VERSION "\n", stdout);
-        return 0;
-    }
+    char text[decimalRoom];
+    fwrite(text, 1, (size_t)(decimal(text, value) - text), stdout);
+}
 
-    static const char prefix[] = "RANDOMS_";
-    const size_t prefixLength = sizeof prefix - 1;
-
-    int32_t number = 5;
-    int32_t seed = 760956975;
-    int32_t range = 100;
-    int32_t shift = 1;
-
-    // Each of the first four arguments is read as "%d" reads it: blanks, an
-    // optional sign, digits; anything after the number is ignored and an
-    // argument without a number keeps its default.  A number that does not
-    // fit in 32 bits has no meaning here, so it is refused.
-    int32_t *settings[] = { &number, &seed, &range, &shift };
+// Fills settings from the first four arguments as "%d" reads them: an
+// argument without a number keeps its default, text after the number is
+// ignored.  A number that does not fit in 32 bits has no meaning here: it
+// is named on standard error and false returned.
+static bool readSettings(int argc, char *argv[], Settings *settings)
+{
+    int32_t *fields[] = { &settings->number, &settings->seed, &settings->range, &settings->shift };
     for (int i = 1; i < argc && i <= 4; i++) {
-        const char *p = argv[i];
-        while (isspace((unsigned char)*p))
-            p++;
-        bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            p++;
-        if (!isdigit((unsigned char)*p))
+        char *end;
+        errno = 0;
+        long value = strtol(argv[i], &end, 10);
+        if (end == argv[i])
             continue;
-        // The magnitude stops growing once it is past the span, so it
-        // cannot overflow however many digits follow.
-        uint64_t magnitude = 0;
-        for (; isdigit((unsigned char)*p); p++)
-            if (magnitude <= UINT64_C(0x80000000))
-                magnitude = magnitude * 10 + (uint64_t)(*p - '0');
-        if (magnitude > (negative ? UINT64_C(0x80000000) : UINT64_C(0x7fffffff))) {
+        if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
             fputs("\nArgument ", stderr);
             fputs(argv[i], stderr);
             fputs(" is outside the signed 32-bit span\n", stderr);
-            return 1;
+            return false;
         }
-        uint32_t bits = (uint32_t)magnitude;
-        *settings[i - 1] = (int32_t)(negative ? 0u - bits : bits);
+        *fields[i - 1] = (int32_t)value;
     }
     // A negative count means as many files; -2147483648 has no positive
-    // counterpart and stays, so the loop below writes nothing.
-    if (number < 0 && number != INT32_MIN)
-        number = -number;
+    // counterpart and stays, so that nothing is written.
+    if (settings->number < 0 && settings->number != INT32_MIN)
+        settings->number = -settings->number;
+    return true;
+}
 
-    printf("\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]"
-           "\n                    number = %" PRId32
-           "\n                            seed   = %" PRId32
-           "\n                                         range =%" PRId32
-           "\n                                                shift =%" PRId32
-           "\n",
-           number, seed, range, shift);
-    if (help)
-        return 0;
+static void printUsage(const Settings *settings)
+{
+    fputs("\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]"
+          "\n                    number = ", stdout);
+    putNumber(settings->number);
+    fputs("\n                            seed   = ", stdout);
+    putNumber(settings->seed);
+    fputs("\n                                         range =", stdout);
+    putNumber(settings->range);
+    fputs("\n                                                shift =", stdout);
+    putNumber(settings->shift);
+    putchar('\n');
+}
 
-    // Every value is taken modulo range; refuse 0 before anything changes.
-    if (range == 0) {
-        fputs("\nrange = 0 would divide by zero: nothing is removed or written\n", stderr);
-        return 1;
-    }
-
-    srandom((unsigned int)seed);
-
-    int status = 0;
-
-    // Clean-up pass: remove every earlier RANDOMS_ entry so that only this
-    // run's files are left under the prefix.
+// Removes every entry under the prefix, so that only this run's files are
+// left there.  An entry that stays fails the run.  False when the
+// directory cannot be listed.
+static bool removeOldFiles(int *status)
+{
     DIR *dir = opendir(".");
     if (dir == nullptr) {
         fputs("\nThe working directory can not be listed\n", stderr);
-        return 1;
+        return false;
     }
     int removed = 0;
     for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
         if (strncmp(entry->d_name, prefix, prefixLength) != 0)
             continue;
-        printf("\ndelete old:     %s", entry->d_name);
+        fputs("\ndelete old:     ", stdout);
+        fputs(entry->d_name, stdout);
         if (unlink(entry->d_name) == 0) {
             removed++;
         } else {
-            // A stale entry left under the prefix would be read with this
-            // run's files, so the run fails.
             fputs("\nEntry ", stderr);
             fputs(entry->d_name, stderr);
             fputs(" can not be removed", stderr);
-            status = 1;
+            *status = 1;
         }
     }
     closedir(dir);
-    if (removed > 0)
-        printf("\n Deleted %d found files with the prfeix %s before generation\n", removed, prefix);
+    if (removed > 0) {
+        fputs("\n Deleted ", stdout);
+        putNumber(removed);
+        fputs(" found files with the prfeix RANDOMS_ before generation\n", stdout);
+    }
+    return true;
+}
 
-    // Generation: one value file per index.  A number is drawn only for a
-    // file that opened, so a file that fails to open shifts the later values
-    // by one index, while one that fails to be written keeps them in place.
-    char name[sizeof prefix + 11];
-    for (int32_t k = 0; k < number; k++) {
-        snprintf(name, sizeof name, "%s%" PRId32, prefix, k);
-        int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+// One value file per index.  A number is drawn only for a file that was
+// created, so a file that cannot be created shifts the later values by one
+// index, while one that cannot be written keeps them in place.  Every file
+// is new: an entry that reappeared under the prefix since the clean-up is
+// not this run's, and it is neither followed nor overwritten.
+static void writeValueFiles(const Settings *settings, int *status)
+{
+    char name[prefixLength + decimalRoom + 1];
+    memcpy(name, prefix, prefixLength);
+    for (int32_t k = 0; k < settings->number; k++) {
+        *decimal(name + prefixLength, k) = '\0';
+        int fd = createValueFile(name, true);
         if (fd < 0) {
             fputs("\nFile ", stderr);
             fputs(name, stderr);
             fputs(" can not be opened", stderr);
-            status = 1;
+            *status = 1;
             continue;
         }
         // random() is never negative, so the 64-bit remainder lies between
         // 0 and |range| - 1 and adding shift cannot overflow; the file gets
         // the low 32 bits.
-        int64_t wide = (int64_t)random() % (int64_t)range + (int64_t)shift;
+        int64_t wide = (int64_t)random() % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = (int32_t)(uint32_t)(uint64_t)wide;
-        char text[12];
-        int length = snprintf(text, sizeof text, "%" PRId32, value);
-        bool written = write(fd, text, (size_t)length) == (ssize_t)length;
-        if (close(fd) != 0)
-            written = false;
-        if (!written) {
+        if (!putValue(fd, value)) {
             fputs("\nFile ", stderr);
             fputs(name, stderr);
             fputs(" can not be written", stderr);
-            status = 1;
+            *status = 1;
             continue;
         }
-        printf("\n%s -> %" PRId32, name, value);
+        fputs("\n", stdout);
+        fputs(name, stdout);
+        fputs(" -> ", stdout);
+        putNumber(value);
     }
+}
+
+int main(int argc, char *argv[])
+{
+    // A file-size limit makes a write fail, not the program die.
+    signal(SIGXFSZ, SIG_IGN);
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        fputs("spawnValues " VALUEFILES_VERSION "\n", stdout);
+        return 0;
+    }
+    // "--help" holds no number, so the usage block shows the defaults.
+    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
+
+    Settings settings = { 5, 760956975, 100, 1 };
+    if (!readSettings(argc, argv, &settings))
+        return 1;
+    printUsage(&settings);
+    if (help)
+        return 0;
+    // Every value is taken modulo range: refuse 0 before anything changes.
+    if (settings.range == 0) {
+        fputs("\nrange = 0 would divide by zero: nothing is removed or written\n", stderr);
+        return 1;
+    }
+    srandom((unsigned int)settings.seed);
+    int status = 0;
+    if (!removeOldFiles(&status))
+        return 1;
+    writeValueFiles(&settings, &status);
     putchar('\n');
     return status;
 }

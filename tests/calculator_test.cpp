@@ -128,6 +128,12 @@ const Calculation kFailures[] = {
         C{"input1Huge", {in1(std::string(30, '9'))}, {"N"}, "", outOfSpan("INPUT1"), 1, kEarlier},
         C{"outOfSpanBeforeDivisorZero", {in1("1"), in2("99999999999")}, {"D"}, "", outOfSpan("INPUT2"), 1,
           kEarlier},
+        // No run waits for the other end of a FIFO: one without a writer
+        // holds no number, one without a reader cannot be opened.
+        C{"input1FifoWithoutWriter", {namedPipe("INPUT1"), in2("2")}, {"A"}, "", noNumber("INPUT1"), 1, kEarlier},
+        C{"input2FifoWithoutWriter", {in1("1"), namedPipe("INPUT2")}, {"D"}, "", noNumber("INPUT2"), 1, kEarlier},
+        C{"outputFifoWithoutReader", {in1("1"), in2("2"), namedPipe("OUTPUT")}, {"A"}, "", outputNotOpened, 1,
+          "<fifo>"},
         // OUTPUT that cannot be created, or written and closed.
         C{"outputIsADirectory", {in1("1"), in2("2"), dir("OUTPUT")}, {"A"}, "", outputNotOpened, 1, "<dir>"},
         C{"outputOnAFullDevice", {in1("1"), in2("2"), softlink("OUTPUT", "/dev/full")}, {"A"}, outputNotClosed, "", 1,
@@ -153,6 +159,33 @@ TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(r.err, "") << c.limit;
         EXPECT_EQ(r.status, 1) << c.limit;
         EXPECT_EQ(box.read("OUTPUT"), c.left) << c.limit;
+    }
+}
+
+// An operand whose bytes arrive in pieces is read to its end: the whole
+// number, however the writer pauses.
+TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
+{
+    const struct {
+        std::vector<std::string> pieces;
+        std::string out;
+        std::string output;
+    } cases[] = {
+        {{"1", "2"}, negation(-12, 12), "-12"},
+        {{"  \n", "\t7", "x"}, negation(-7, 7), "-7"},
+        {{"-", "2147483648"}, negation(-2147483648LL, -2147483648LL), "-2147483648"},
+    };
+    for (const auto &c : cases) {
+        Sandbox box{namedPipe("INPUT1")};
+        Result r;
+        {
+            Feeder feeder(box, "INPUT1", c.pieces, 300);
+            r = box.run(pairCalc, {"N"});
+        }
+        EXPECT_EQ(r.out, calculatorUsage + c.out) << c.output;
+        EXPECT_EQ(r.err, "") << c.output;
+        EXPECT_EQ(r.status, 0) << c.output;
+        EXPECT_EQ(box.read("OUTPUT"), c.output);
     }
 }
 

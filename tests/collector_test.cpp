@@ -225,6 +225,12 @@ const Failure kFailures[] = {
                 "\nFile OUTPUT can not be written", {{"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}},
         Failure{"outputOnAFullDevice", {softlink("OUTPUT", "/dev/full"), file("INPUT1", "3")}, {}, collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written", {{"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}},
+        // A result file that is a FIFO without a reader cannot be written;
+        // the run does not wait for one.
+        Failure{"outputIsAFifoWithoutReader", {namedPipe("OUTPUT"), file("INPUT1", "3")}, {}, collectorHead("INPUT"),
+                "\nFile OUTPUT can not be written", {{"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}},
+        Failure{"sumIsAFifoWithoutReader", {namedPipe("OUTPUTSUM"), file("INPUT1", "3")}, {}, kFullReport,
+                "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTNUMBER", "1"}}},
         Failure{"sumIsADirectory", {dir("OUTPUTSUM"), file("INPUT1", "3")}, {}, kFullReport,
                 "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTNUMBER", "1"}}},
         Failure{"numberOnAFullDevice", {softlink("OUTPUTNUMBER", "/dev/full"), file("INPUT1", "3")}, {},
@@ -260,6 +266,21 @@ TEST(PrefixTallyReport, StandardOutputClosedOrFull)
                                           {"OUTPUTSUM", "11"}, {"OUTPUTNUMBER", "2"}}))
             << full;
     }
+}
+
+// A matching FIFO whose writer pauses is read to its end.
+TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)
+{
+    Sandbox box{namedPipe("INPUTf")};
+    Result r;
+    {
+        Feeder feeder(box, "INPUTf", {" -", "4", "2\n"}, 300);
+        r = box.run(prefixTallyReport, {});
+    }
+    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + "\n[f] = -42" + statistics(1, 0, 0, -42, -42, -42, -42));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("OUTPUTSUM"), "-42");
 }
 
 // A megabyte of arguments: the first, as long as Linux passes one, is the

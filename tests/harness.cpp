@@ -64,17 +64,23 @@ void writeAll(int fd, const std::string &bytes)
     }
 }
 
-// Installs a seccomp filter under which every openat with O_DIRECTORY, as
-// opendir makes it, fails with EACCES.  Permission bits cannot do this for
-// root, and the dynamic loader needs open files too early for RLIMIT_NOFILE.
-bool refuseDirectoryOpens()
+// Installs a seccomp filter: with refuseDirectories every openat with
+// O_DIRECTORY, as opendir makes it, fails with EACCES; with refuseUnlink
+// every unlink and unlinkat fails with EPERM.  Permission bits cannot do
+// this for root, and the dynamic loader needs open files too early for
+// RLIMIT_NOFILE.
+bool installFilter(bool refuseDirectories, bool refuseUnlink)
 {
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlink : ~0u, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlinkat : ~0u, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseDirectories ? __NR_openat : ~0u, 2, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
@@ -243,13 +249,14 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         }
         ::dup2(errPipe[1], 2);
         ::close(0);
+        // SIGXFSZ keeps its default action: the programs must not die of it.
         if (options.fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                                    static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (options.failListing && !refuseDirectoryOpens())
+        if ((options.failListing || options.failUnlink) &&
+            !installFilter(options.failListing, options.failUnlink))
             ::_exit(126);
         ::execv(program, argv.data());
         ::_exit(127);
@@ -308,5 +315,28 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
 #endif
     return result;
 }
+
+Feeder::Feeder(const Sandbox &box, const std::string &name, std::vector<std::string> pieces, int pauseMilliseconds)
+{
+    // Read-write, so that the FIFO has a writer at once and the first
+    // pieces wait in it until the program opens it.
+    std::string at = box.path() + "/" + name;
+    int fd = ::open(at.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        fail("open " + at);
+    thread_ = std::thread([fd, pieces = std::move(pieces), pauseMilliseconds] {
+        for (size_t i = 0; i < pieces.size(); i++) {
+            if (i > 0) {
+                struct timespec pause = {pauseMilliseconds / 1000, (pauseMilliseconds % 1000) * 1000000L};
+                ::nanosleep(&pause, nullptr);
+            }
+            if (::write(fd, pieces[i].data(), pieces[i].size()) < 0)
+                break;
+        }
+        ::close(fd);
+    });
+}
+
+Feeder::~Feeder() { thread_.join(); }
 
 }  // namespace harness

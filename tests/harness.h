@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harness {
@@ -34,8 +35,9 @@ Entry namedPipe(std::string name);
 using Listing = std::map<std::string, std::string>;
 
 struct Options {
-    long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ ignored
+    long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ left to its default
     bool failListing = false;       // opening a directory fails with EACCES
+    bool failUnlink = false;        // removing an entry fails with EPERM
     bool stdoutClosed = false;      // fd 1 closed
     bool stdoutFull = false;        // fd 1 on /dev/full
     bool removeWorkingDir = false;  // run in a directory removed before exec
@@ -75,11 +77,26 @@ private:
     std::string path_;
 };
 
+// Feeds a FIFO of a sandbox from a thread: writes each piece, pausing
+// between them, then closes.  The FIFO has a writer from construction on,
+// and no reader need be there for the writes.  The destructor waits for
+// the thread.
+class Feeder {
+public:
+    Feeder(const Sandbox &box, const std::string &name, std::vector<std::string> pieces, int pauseMilliseconds);
+    ~Feeder();
+    Feeder(const Feeder &) = delete;
+    Feeder &operator=(const Feeder &) = delete;
+
+private:
+    std::thread thread_;
+};
+
 // Shorthands for expected texts.
 std::string blanks(int count);
 
-// Whether Options::failListing can be had here: its filter is written for
-// the x86-64 system call table.
+// Whether Options::failListing and failUnlink can be had here: their filter
+// is written for the x86-64 system call table.
 bool canFailListing();
 
 }  // namespace harness

@@ -1,0 +1,127 @@
+#include "valuefile.h"
+
+#include <cerrno>
+#include <charconv>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// White space as the POSIX locale has it.
+static bool isBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool scanDecimal(DecimalScan *scan, const char *bytes, size_t length)
+{
+    for (size_t i = 0; i < length && scan->state != scanEnded; i++) {
+        unsigned char c = (unsigned char)bytes[i];
+        if (c >= '0' && c <= '9') {
+            uint64_t digit = (uint64_t)(c - '0');
+            scan->magnitude = scan->magnitude > (UINT64_MAX - digit) / 10 ? UINT64_MAX
+                                                                          : scan->magnitude * 10 + digit;
+            scan->digits = true;
+            scan->state = scanDigits;
+        } else if (scan->state == scanBlanks && isBlank(c)) {
+            continue;
+        } else if (scan->state == scanBlanks && (c == '-' || c == '+')) {
+            scan->negative = c == '-';
+            scan->state = scanSign;
+        } else {
+            scan->state = scanEnded;
+        }
+    }
+    return scan->state == scanEnded;
+}
+
+int64_t clampedInt64(const DecimalScan *scan)
+{
+    uint64_t limit = scan->negative ? UINT64_C(0x8000000000000000) : UINT64_C(0x7fffffffffffffff);
+    uint64_t magnitude = scan->magnitude < limit ? scan->magnitude : limit;
+    return (int64_t)(scan->negative ? 0 - magnitude : magnitude);
+}
+
+bool fitsInt32(const DecimalScan *scan, int32_t *value)
+{
+    if (scan->magnitude > (scan->negative ? UINT64_C(0x80000000) : UINT64_C(0x7fffffff)))
+        return false;
+    uint32_t bits = (uint32_t)scan->magnitude;
+    *value = (int32_t)(scan->negative ? 0u - bits : bits);
+    return true;
+}
+
+int openValueFile(const char *name)
+{
+    return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void readDecimal(int fd, FileType type, DecimalScan *scan)
+{
+    if (type == fileUnknown) {
+        struct stat status;
+        type = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fileRegular : fileOther;
+    }
+    // Opened without waiting for a writer; a writer that is there is now
+    // waited for, up to the end of its bytes.
+    if (type == fileOther)
+        fcntl(fd, F_SETFL, 0);
+    char buffer[4096];
+    for (;;) {
+        ssize_t length = read(fd, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0 || scanDecimal(scan, buffer, (size_t)length))
+            return;
+        // A short read of a regular file is its end; spare the read that
+        // would only say so.
+        if (type == fileRegular && (size_t)length < sizeof buffer)
+            return;
+    }
+}
+
+ValueRead readInt64(int fd, FileType type, int64_t *value)
+{
+    DecimalScan scan = decimalScanStart;
+    readDecimal(fd, type, &scan);
+    if (!scan.digits)
+        return valueMissing;
+    *value = clampedInt64(&scan);
+    return valueFound;
+}
+
+ValueRead readInt32(int fd, FileType type, int32_t *value)
+{
+    DecimalScan scan = decimalScanStart;
+    readDecimal(fd, type, &scan);
+    if (!scan.digits)
+        return valueMissing;
+    return fitsInt32(&scan, value) ? valueFound : valueOutside;
+}
+
+char *decimal(char *out, int64_t value)
+{
+    return std::to_chars(out, out + decimalRoom, value).ptr;
+}
+
+int createValueFile(const char *name, bool exclusive)
+{
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    return open(name, flags, 0666);
+}
+
+bool putValue(int fd, int32_t value)
+{
+    char text[decimalRoom];
+    size_t length = (size_t)(decimal(text, value) - text);
+    bool written = write(fd, text, length) == (ssize_t)length;
+    return close(fd) == 0 && written;
+}
+
+ValueWrite writeValueFile(const char *name, int32_t value)
+{
+    int fd = createValueFile(name, false);
+    if (fd < 0)
+        return valueNotCreated;
+    return putValue(fd, value) ? valueWritten : valueNotWritten;
+}

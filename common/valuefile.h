@@ -1,0 +1,69 @@
+// Value files: one decimal integer, no line end.  Reading, parsing and
+// writing one value, shared by the three programs.  Nothing here prints,
+// exits or knows a program's rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The number at the front of a stream of bytes, fed in chunks of any
+// size: blanks of any length, an optional sign, digits; whatever follows
+// is ignored.  The magnitude saturates instead of wrapping.
+enum ScanState : unsigned char { scanBlanks, scanSign, scanDigits, scanEnded };
+struct DecimalScan {
+    uint64_t magnitude;
+    bool negative;
+    bool digits;        // at least one digit seen
+    ScanState state;
+};
+inline constexpr DecimalScan decimalScanStart = {0, false, false, scanBlanks};
+
+// Feeds bytes to scan; true once the number has ended, so that no further
+// bytes can change it.
+bool scanDecimal(DecimalScan *scan, const char *bytes, size_t length);
+
+// The scanned number clamped to the 64-bit extremes.
+int64_t clampedInt64(const DecimalScan *scan);
+
+// The scanned number if it fits in 32 bits; false otherwise.
+bool fitsInt32(const DecimalScan *scan, int32_t *value);
+
+// What the caller knows of an open file: a regular file ends at its first
+// short read; anything else is read to its end.
+enum FileType { fileRegular, fileOther, fileUnknown };
+
+// Opens name for reading without waiting for the writer of a FIFO.
+int openValueFile(const char *name);
+
+// Reads fd until the number at its front has ended, or to its end.  A read
+// error ends the input.  Once a FIFO's writer is there, reading waits for
+// its bytes; a FIFO without one holds nothing.
+void readDecimal(int fd, FileType type, DecimalScan *scan);
+
+enum ValueRead { valueFound, valueMissing, valueOutside };
+
+// The value of fd, clamped to 64 bits, or valueMissing.
+ValueRead readInt64(int fd, FileType type, int64_t *value);
+
+// The value of fd if it fits in 32 bits, valueMissing or valueOutside.
+ValueRead readInt32(int fd, FileType type, int32_t *value);
+
+// Room for any 64-bit value in decimal.
+inline constexpr size_t decimalRoom = 20;
+
+// Writes value in decimal at out, with no terminator; returns the end.
+char *decimal(char *out, int64_t value);
+
+// Creates name for writing, mode 0666 before the umask, without waiting for
+// the reader of a FIFO (one without a reader fails).  exclusive: fail when
+// name exists, links included; otherwise truncate what is there.
+int createValueFile(const char *name, bool exclusive);
+
+// Writes value to fd in one write and closes it.  False when not all of it
+// was written or the close failed.
+bool putValue(int fd, int32_t value);
+
+enum ValueWrite { valueWritten, valueNotCreated, valueNotWritten };
+
+// createValueFile (truncating), then putValue.
+ValueWrite writeValueFile(const char *name, int32_t value);
