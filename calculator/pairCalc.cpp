@@ -25,7 +25,8 @@ static void printMsg(const char *text, int toError)
 static void putNumber(int64_t value)
 {
     char text[decimalRoom];
-    fwrite(text, 1, (size_t)(decimal(text, value) - text), stdout);
+    const char *end = decimal(text, value);
+    fwrite(text, 1, (size_t)(end - text), stdout);
 }
 
 // The symbol of the operation that the first character of the last

@@ -5,6 +5,7 @@
 // usage: PrefixTallyReport [FilePrefix ]
 //        PrefixTallyReport --help | --version
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,8 @@ struct Tally {
 static void putNumber(int64_t value)
 {
     char text[decimalRoom];
-    fwrite(text, 1, (size_t)(decimal(text, value) - text), stdout);
+    const char *end = decimal(text, value);
+    fwrite(text, 1, (size_t)(end - text), stdout);
 }
 
 // The low 32 bits of value, as the report and the result files show it.
@@ -86,7 +88,7 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
     tally->sum += value;
     tally->valid++;
 
-    char line[sizeof((struct dirent *)nullptr)->d_name + 6 + decimalRoom];
+    char line[2 + NAME_MAX + 4 + decimalRoom];
     size_t suffixLength = strlen(suffix);
     char *at = line;
     memcpy(at, "\n[", 2);
@@ -127,22 +129,21 @@ static void readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
     }
 }
 
+// Every figure is shown as a signed 32-bit number; the average is divided
+// from the full sum.
 static void printStatistics(const Tally *tally)
 {
-    fputs("\nStatistics:\n  All = ", stdout);
-    putNumber(tally->matched);
-    fputs(" BadFile = ", stdout);
-    putNumber(tally->badFile);
-    fputs(" BadValue = ", stdout);
-    putNumber(tally->badValue);
-    fputs(" Min= ", stdout);
-    putNumber(low32(tally->minimum));
-    fputs(" Max= ", stdout);
-    putNumber(low32(tally->maximum));
-    fputs(" Avarage = ", stdout);
-    putNumber(low32(tally->sum / tally->valid));
-    fputs(" Summ= ", stdout);
-    putNumber(low32(tally->sum));
+    static const char *const labels[] = {
+        "\nStatistics:\n  All = ", " BadFile = ", " BadValue = ", " Min= ", " Max= ", " Avarage = ", " Summ= ",
+    };
+    const int32_t figures[] = {
+        tally->matched, tally->badFile, tally->badValue, low32(tally->minimum), low32(tally->maximum),
+        low32(tally->sum / tally->valid), low32(tally->sum),
+    };
+    for (size_t i = 0; i < sizeof figures / sizeof figures[0]; i++) {
+        fputs(labels[i], stdout);
+        putNumber(figures[i]);
+    }
     putchar('\n');
 }
 

@@ -30,7 +30,8 @@ struct Settings {
 static void putNumber(int64_t value)
 {
     char text[decimalRoom];
-    fwrite(text, 1, (size_t)(decimal(text, value) - text), stdout);
+    const char *end = decimal(text, value);
+    fwrite(text, 1, (size_t)(end - text), stdout);
 }
 
 // Fills settings from the first four arguments as "%d" reads them: an
@@ -63,15 +64,17 @@ static bool readSettings(int argc, char *argv[], Settings *settings)
 
 static void printUsage(const Settings *settings)
 {
-    fputs("\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]"
-          "\n                    number = ", stdout);
-    putNumber(settings->number);
-    fputs("\n                            seed   = ", stdout);
-    putNumber(settings->seed);
-    fputs("\n                                         range =", stdout);
-    putNumber(settings->range);
-    fputs("\n                                                shift =", stdout);
-    putNumber(settings->shift);
+    static const char *const labels[] = {
+        "\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n                    number = ",
+        "\n                            seed   = ",
+        "\n                                         range =",
+        "\n                                                shift =",
+    };
+    const int32_t values[] = { settings->number, settings->seed, settings->range, settings->shift };
+    for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
+        fputs(labels[i], stdout);
+        putNumber(values[i]);
+    }
     putchar('\n');
 }
 

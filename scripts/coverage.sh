@@ -1,5 +1,5 @@
 #!/bin/sh
-# Line coverage of the three programs by the test suite: builds them with
+# Line coverage of the shared module and the three programs by the test suite: builds them with
 # gcov instrumentation in BUILD-DIRECTORY (default build-coverage), runs
 # every test, and prints each program's figure and the total.  Fails when
 # the total is below MINIMUM percent (default 95).
@@ -19,9 +19,12 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for program in generator/spawnValues collector/PrefixTallyReport calculator/pairCalc; do
-    name=${program#*/}
-    counts=$PWD/$build/${program%/*}/CMakeFiles/$name.dir/$name.cpp.gcda
+for unit in common/valuefile:valuefile generator/spawnValues:spawnValues \
+            collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
+    source=${unit%%:*}
+    target=${unit#*:}
+    name=${source#*/}
+    counts=$PWD/$build/${source%/*}/CMakeFiles/$target.dir/$name.cpp.gcda
     # gcov writes its annotated copy of the source (*.gcov) where it runs.
     line=$(cd "$report" && gcov "$counts" |
            awk '/^File .*\.cpp/ { want = 1 } want && /^Lines executed:/ { print; exit }')

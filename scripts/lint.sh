@@ -1,17 +1,25 @@
 #!/bin/sh
 # Static analysis: clang-tidy (checks in .clang-tidy) and cppcheck over the
-# programs and the test harness, shellcheck over the scripts.  Needs a
+# shared module, the programs and the test harness, shellcheck over the scripts.  Needs a
 # configured build directory for its compile commands.
 # Usage: lint.sh BUILD-DIRECTORY
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD-DIRECTORY}
 
-sources="generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+sources="common/valuefile.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
 echo "clang-tidy"
+# Only findings are shown: clang-tidy counts the warnings it suppressed in
+# system headers on every file.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086  # one word per file
-clang-tidy --quiet -p "$build" $sources tests/harness.cpp
+if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp >"$log" 2>&1; then
+    grep -v 'warnings generated\.$' "$log"
+    exit 1
+fi
+grep -v 'warnings generated\.$' "$log" || true
 
 echo "cppcheck"
 # constParameter asks for a const argv in main, which its signature does
@@ -20,7 +28,7 @@ echo "cppcheck"
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --enable=warning,style,performance,portability \
     --suppress=constParameter --suppress=useStlAlgorithm \
-    $sources tests/harness.cpp
+    $sources tests/harness.cpp tests/texts.cpp
 
 echo "shellcheck"
 shellcheck scripts/*.sh tests/*.sh bench/*.sh .ci/run

@@ -155,7 +155,7 @@ TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
         Options limited;
         limited.fileSizeLimit = c.limit;
         Result r = box.run(pairCalc, {"M"}, limited);
-        EXPECT_EQ(r.out, calculatorUsage + outputNotClosed) << c.limit;
+        EXPECT_EQ(r.out, std::string(calculatorUsage) + outputNotClosed) << c.limit;
         EXPECT_EQ(r.err, "") << c.limit;
         EXPECT_EQ(r.status, 1) << c.limit;
         EXPECT_EQ(box.read("OUTPUT"), c.left) << c.limit;

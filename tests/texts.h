@@ -24,7 +24,7 @@ std::string statistics(long long all, long long badFile, long long badValue, lon
 
 // pairCalc
 // Defined here so that tables in other files may use them at start-up.
-inline const std::string calculatorUsage =
+inline constexpr char calculatorUsage[] =
     "\nUSAGE:"
     "\n      Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}"
     "\n      Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\""
@@ -34,12 +34,12 @@ inline const std::string calculatorUsage =
 std::string equation(long long result, long long first, char symbol, long long second);
 std::string negation(long long result, long long first);
 std::string badOperator(const std::string &argument);
-inline const std::string openError =
+inline constexpr char openError[] =
     "\nError: at least one of the files associated to the  abstract names  INPUT1 or INPUT2 can not be opened";
-inline const std::string divisorError = "\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n";
+inline constexpr char divisorError[] = "\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n";
 std::string noNumber(const char *name);
 std::string outOfSpan(const char *name);
-inline const std::string outputNotOpened = "\nFile associated to abstarct name OUTPUT can not be opened";
-inline const std::string outputNotClosed = "\nFile associated to abstarct name OUTPUT can not be closed";
+inline constexpr char outputNotOpened[] = "\nFile associated to abstarct name OUTPUT can not be opened";
+inline constexpr char outputNotClosed[] = "\nFile associated to abstarct name OUTPUT can not be closed";
 
 }  // namespace texts
