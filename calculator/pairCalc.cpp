@@ -22,13 +22,6 @@ static void printMsg(const char *text, int toError)
     fputs(text, toError ? stderr : stdout);
 }
 
-static void putNumber(int64_t value)
-{
-    char text[decimalRoom];
-    const char *end = decimal(text, value);
-    fwrite(text, 1, (size_t)(end - text), stdout);
-}
-
 // The symbol of the operation that the first character of the last
 // argument selects, or 0 after saying that it selects none.
 static char chooseOperator(const char *last)
@@ -128,18 +121,18 @@ static void printEquation(char opSymb, const int32_t ii[2], int32_t oo)
 {
     const char symbol[] = { opSymb, ' ', '\0' };
     printMsg("\nThe file with abstract logical  name OUTPUT\ncontaining the value ", 0);
-    putNumber(oo);
+    fputDecimal(oo, stdout);
     if (opSymb == '!') {
         printMsg(" =  ", 0);
         printMsg(symbol, 0);
-        putNumber(ii[0]);
+        fputDecimal(ii[0], stdout);
         printMsg(" (INPUT1) closed succesfully.\n", 0);
     } else {
         printMsg(" = ", 0);
-        putNumber(ii[0]);
+        fputDecimal(ii[0], stdout);
         printMsg(" (INPUT1) ", 0);
         printMsg(symbol, 0);
-        putNumber(ii[1]);
+        fputDecimal(ii[1], stdout);
         printMsg(" (INPUT2) closed succesfully.\n", 0);
     }
 }

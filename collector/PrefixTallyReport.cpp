@@ -29,13 +29,6 @@ struct Tally {
     __int128 sum;
 };
 
-static void putNumber(int64_t value)
-{
-    char text[decimalRoom];
-    const char *end = decimal(text, value);
-    fwrite(text, 1, (size_t)(end - text), stdout);
-}
-
 // The low 32 bits of value, as the report and the result files show it.
 static int32_t low32(__int128 value)
 {
@@ -142,7 +135,7 @@ static void printStatistics(const Tally *tally)
     };
     for (size_t i = 0; i < sizeof figures / sizeof figures[0]; i++) {
         fputs(labels[i], stdout);
-        putNumber(figures[i]);
+        fputDecimal(figures[i], stdout);
     }
     putchar('\n');
 }
@@ -181,7 +174,7 @@ int main(int argc, char *argv[])
     int status = 0;
     if (intToFile(tally.matched, "OUTPUT") == 0) {
         fputs("\n     NUMBER of matched files=", stdout);
-        putNumber(tally.matched);
+        fputDecimal(tally.matched, stdout);
         readEntries(dir, outputNameStub, stubLength, skipOutput, &tally);
     } else {
         status = 1;

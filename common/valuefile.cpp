@@ -104,6 +104,13 @@ char *decimal(char *out, int64_t value)
     return std::to_chars(out, out + decimalRoom, value).ptr;
 }
 
+void fputDecimal(int64_t value, FILE *stream)
+{
+    char text[decimalRoom];
+    const char *end = decimal(text, value);
+    fwrite(text, 1, (size_t)(end - text), stream);
+}
+
 int createValueFile(const char *name, bool exclusive)
 {
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The number at the front of a stream of bytes, fed in chunks of any
 // size: blanks of any length, an optional sign, digits; whatever follows
@@ -53,6 +54,9 @@ inline constexpr size_t decimalRoom = 20;
 
 // Writes value in decimal at out, with no terminator; returns the end.
 char *decimal(char *out, int64_t value);
+
+// Writes value in decimal to stream.
+void fputDecimal(int64_t value, FILE *stream);
 
 // Creates name for writing, mode 0666 before the umask, without waiting for
 // the reader of a FIFO (one without a reader fails).  exclusive: fail when

@@ -27,13 +27,6 @@ struct Settings {
     int32_t shift;
 };
 
-static void putNumber(int64_t value)
-{
-    char text[decimalRoom];
-    const char *end = decimal(text, value);
-    fwrite(text, 1, (size_t)(end - text), stdout);
-}
-
 // Fills settings from the first four arguments as "%d" reads them: an
 // argument without a number keeps its default, text after the number is
 // ignored.  A number that does not fit in 32 bits has no meaning here: it
@@ -73,7 +66,7 @@ static void printUsage(const Settings *settings)
     const int32_t values[] = { settings->number, settings->seed, settings->range, settings->shift };
     for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
         fputs(labels[i], stdout);
-        putNumber(values[i]);
+        fputDecimal(values[i], stdout);
     }
     putchar('\n');
 }
@@ -106,7 +99,7 @@ static bool removeOldFiles(int *status)
     closedir(dir);
     if (removed > 0) {
         fputs("\n Deleted ", stdout);
-        putNumber(removed);
+        fputDecimal(removed, stdout);
         fputs(" found files with the prfeix RANDOMS_ before generation\n", stdout);
     }
     return true;
@@ -146,7 +139,7 @@ static void writeValueFiles(const Settings *settings, int *status)
         fputs("\n", stdout);
         fputs(name, stdout);
         fputs(" -> ", stdout);
-        putNumber(value);
+        fputDecimal(value, stdout);
     }
 }
 

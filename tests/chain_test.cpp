@@ -1,6 +1,5 @@
 // The typical road through all three programs in one directory: generate,
 // collect, divide the sum by the count.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,6 @@ using namespace harness;
 using namespace texts;
 
 namespace {
-
-// text with its "\n[" lines, which come in listing order, put in order.
-std::string withValueLinesSorted(const std::string &text)
-{
-    size_t first = text.find("\n[");
-    if (first == std::string::npos)
-        return text;
-    size_t end = text.find("\nStatistics:", first);
-    std::vector<std::string> lines;
-    for (size_t at = first; at < end;) {
-        size_t next = std::min(text.find("\n[", at + 1), end);
-        lines.push_back(text.substr(at, next - at));
-        at = next;
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string sorted = text.substr(0, first);
-    for (const std::string &line : lines)
-        sorted += line;
-    return sorted + text.substr(end);
-}
 
 TEST(Chain, GenerateCollectDivide)
 {
@@ -47,7 +26,7 @@ TEST(Chain, GenerateCollectDivide)
     std::string lines;
     for (size_t k = 0; k < values.size(); k++)
         lines += valueLine(std::to_string(k), values[k]);
-    EXPECT_EQ(withValueLinesSorted(collected.out),
+    EXPECT_EQ(sortLines(collected.out, "\n["),
               collectorHead("RANDOMS_") + countLine(10) + lines + statistics(10, 0, 0, 13, 82, 44, 447));
     EXPECT_EQ(collected.err, "");
     ASSERT_EQ(collected.status, 0);

@@ -151,29 +151,6 @@ bool parsed(const std::string &text, long long &value)
     return end != start;
 }
 
-// text with the run of lines that begin with lead (lead starts with a line
-// feed), which come in listing order, put in order.
-std::string sortLines(const std::string &text, const std::string &lead)
-{
-    size_t first = text.find(lead);
-    if (first == std::string::npos)
-        return text;
-    std::vector<std::string> lines;
-    size_t at = first;
-    while (at < text.size() && text.compare(at, lead.size(), lead) == 0) {
-        size_t end = text.find('\n', at + 1);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string result = text.substr(0, first);
-    for (const std::string &line : lines)
-        result += line;
-    return result + text.substr(at);
-}
-
 bool startsWith(const std::string &name, const std::string &prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
 
 TEST(Differential, SpawnValues)

@@ -42,4 +42,8 @@ std::string outOfSpan(const char *name);
 inline constexpr char outputNotOpened[] = "\nFile associated to abstarct name OUTPUT can not be opened";
 inline constexpr char outputNotClosed[] = "\nFile associated to abstarct name OUTPUT can not be closed";
 
+// text with the run of lines that begin with lead (lead starts with a line
+// feed), which come in listing order, put in order.
+std::string sortLines(const std::string &text, const std::string &lead);
+
 }  // namespace texts
