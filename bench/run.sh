@@ -5,18 +5,27 @@
 # 1,000, 10,000 and 100,000 files; then pairCalc's instructions per run
 # against a C program making the same calls (bench/calls.c).
 #
-# Prints a table and writes it to bench/results.md.  Asserts nothing: the
-# goal lines say whether each goal was met.
+# Prints a table and writes it to BUILD/bench-results.md; with --record it
+# also rewrites the tracked bench/results.md.  Asserts nothing: the goal
+# lines say whether each goal was met.
+#
+# Usage: bench/run.sh [--record]
 #
 # Environment: SIZES (default "1000 10000 100000"), RUNS (timed runs per
-# figure, default 5), BUILD (default build-release).
+# figure, default 5), BUILD (default build/bench).
 # shellcheck disable=SC2016  # the single-quoted scripts expand in their own shell
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 sizes=${SIZES:-1000 10000 100000}
 runs=${RUNS:-5}
-build=${BUILD:-build-release}
+build=${BUILD:-build/bench}
+record=0
+case ${1:-} in
+--record) record=1 ;;
+"") ;;
+*) echo "usage: bench/run.sh [--record]" >&2; exit 2 ;;
+esac
 
 for tool in strace valgrind /usr/bin/time cc awk; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -187,4 +196,7 @@ $table
 ## Goals
 
 $goals"
-printf '%s\n' "$report" | tee bench/results.md
+printf '%s\n' "$report" | tee "$build/bench-results.md"
+if [ "$record" = 1 ]; then
+    cp "$build/bench-results.md" bench/results.md
+fi

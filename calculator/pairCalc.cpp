@@ -153,8 +153,12 @@ int main(int argc, char *argv[])
         return 0;
     }
     printMsg(usage, 0);
-    if (argc == 2 && strcmp(argv[1], "--help") == 0)
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        printMsg("Reads INPUT1, and INPUT2 unless the operation is N, writes the result to"
+                 "\nOUTPUT and prints the equation.  Results wrap around in 32 bits."
+                 "\npairCalc --version prints the version.\n", 0);
         return 0;
+    }
     if (argc < 2) {
         printMsg("\nNo argument specified: Missing operartor\n", 1);
         return 1;

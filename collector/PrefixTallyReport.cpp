@@ -150,7 +150,11 @@ int main(int argc, char *argv[])
     }
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         printUsage("INPUT");
-        putchar('\n');
+        fputs("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
+              "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
+              "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
+              "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
+              "\nPrefixTallyReport --version prints the version.\n", stdout);
         return 0;
     }
 

@@ -158,8 +158,13 @@ int main(int argc, char *argv[])
     if (!readSettings(argc, argv, &settings))
         return 1;
     printUsage(&settings);
-    if (help)
+    if (help) {
+        fputs("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
+              "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
+              "\nthe next random() draw after srandom(seed), modulo range, plus shift."
+              "\nspawnValues --version prints the version.\n", stdout);
         return 0;
+    }
     // Every value is taken modulo range: refuse 0 before anything changes.
     if (settings.range == 0) {
         fputs("\nrange = 0 would divide by zero: nothing is removed or written\n", stderr);

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Line coverage of the shared module and the three programs by the test suite: builds them with
-# gcov instrumentation in BUILD-DIRECTORY (default build-coverage), runs
+# gcov instrumentation in BUILD-DIRECTORY (default build/coverage), runs
 # every test, and prints each program's figure and the total.  Fails when
 # the total is below MINIMUM percent (default 95).
 # Usage: coverage.sh [BUILD-DIRECTORY [MINIMUM]]
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build-coverage}
+build=${1:-build/coverage}
 minimum=${2:-95}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVALUEFILES_COVERAGE=ON >/dev/null

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Fuzzes the decimal scanner for SECONDS (default 60) from the seed corpus
 # in tests/fuzz/corpus, in a clang++ build in BUILD-DIRECTORY (default
-# build-fuzz).  A crash or a mismatch fails the run; the input that caused
+# build/fuzz).  A crash or a mismatch fails the run; the input that caused
 # it is left in BUILD-DIRECTORY and the fuzzer's report is printed.
 # Usage: fuzz.sh [SECONDS [BUILD-DIRECTORY]]
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=${2:-build-fuzz}
+build=${2:-build/fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVALUEFILES_TESTS=OFF -DVALUEFILES_FUZZ=ON >/dev/null

@@ -1,22 +1,33 @@
 #!/bin/sh
-# Builds the Debian package in BUILD-DIRECTORY (default build-release),
-# unpacks it into a scratch root and runs the typical road with the
-# unpacked programs.  Prints the package's path.
+# Builds the Debian package in BUILD-DIRECTORY (default build/package),
+# checks it with lintian (any error or warning fails), unpacks it into a
+# scratch root and runs the typical road with the unpacked programs.
+# Prints the package's path.
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build-release}
+build=${1:-build/package}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF >/dev/null
-cmake --build "$build"
+# Debian's hardening flags, as its own packages are built with them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$build" >/dev/null
+rm -f "$build"/valuefiles_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/valuefiles_*.deb)
+
+# Any error or warning fails the package.
+lintian --fail-on error,warning "$package"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 for f in usr/bin/spawnValues usr/bin/PrefixTallyReport usr/bin/pairCalc \
-         usr/share/man/man1/spawnValues.1 usr/share/man/man1/PrefixTallyReport.1 usr/share/man/man1/pairCalc.1; do
+         usr/share/man/man1/spawnValues.1.gz usr/share/man/man1/PrefixTallyReport.1.gz \
+         usr/share/man/man1/pairCalc.1.gz \
+         usr/share/doc/valuefiles/copyright usr/share/doc/valuefiles/changelog.gz; do
     [ -f "$root/$f" ] || { echo "package lacks /$f" >&2; exit 1; }
 done
 road=$(sh scripts/demo.sh "$root/usr/bin")

@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs what building, testing and benchmarking need, from Debian's
-# packages, when it is missing.  Run as root (or through sudo).
+# Installs, from Debian's packages, whatever of the following is missing:
+# the build (cmake, ninja-build, g++), the tests (libgtest-dev, man-db),
+# CI's further checks (clang and libclang-rt-14-dev for the sanitizers and
+# the fuzzer, clang-tidy, cppcheck, shellcheck, gcov, dpkg-dev, lintian)
+# and the benchmark (strace, valgrind, time).  Run as root.
 set -eu
 
 packages=""
@@ -13,19 +16,20 @@ need() {  # need COMMAND-OR-FILE PACKAGE
 need cmake cmake
 need ninja ninja-build
 need g++ g++
+need /usr/include/gtest/gtest.h libgtest-dev
+need man man-db
 need clang++ clang
+need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
 need clang-tidy clang-tidy
 need cppcheck cppcheck
+need shellcheck shellcheck
 need gcov gcc
-need /usr/include/gtest/gtest.h libgtest-dev
-need /usr/include/gmock/gmock.h libgmock-dev
-need /usr/include/benchmark/benchmark.h libbenchmark-dev
+need dpkg-deb dpkg
+need dpkg-shlibdeps dpkg-dev
+need lintian lintian
 need strace strace
 need valgrind valgrind
 need /usr/bin/time time
-need man man-db
-need dpkg-deb dpkg
-need dpkg-shlibdeps dpkg-dev
 
 if [ -n "$packages" ]; then
     export DEBIAN_FRONTEND=noninteractive

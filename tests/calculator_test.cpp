@@ -1,6 +1,5 @@
 // pairCalc, run as a user would: operand files, operator argument, the
 // report, OUTPUT and the exit status.
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,13 +26,10 @@ struct Calculation {
     std::string output;         // what OUTPUT holds afterwards
 };
 
-void PrintTo(const Calculation &c, std::ostream *os) { *os << c.title; }
-
-class Calculations : public testing::TestWithParam<Calculation> {};
-
-TEST_P(Calculations, ReportWriteAndEnd)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkCalculations(const Calculation &c)
 {
-    const Calculation &c = GetParam();
+    SCOPED_TRACE(c.title);
     Sandbox box{file("OUTPUT", kEarlier)};
     for (const Entry &e : c.before) {
         if (e.name == "OUTPUT")
@@ -90,8 +86,11 @@ const Calculation kResults[] = {
         C{"versionBeforeTheOperator", {in1("3"), in2("4")}, {"--version", "A"}, equation(7, 3, '+', 4), "", 0, "7"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Results, Calculations, testing::ValuesIn(kResults),
-                         [](const testing::TestParamInfo<Calculation> &info) { return info.param.title; });
+TEST(PairCalc, ResultsAreReportedAndWritten)
+{
+    for (const auto &row : kResults)
+        checkCalculations(row);
+}
 
 const Calculation kFailures[] = {
         C{"noArgument", {in1("1"), in2("2")}, {}, "", "\nNo argument specified: Missing operartor\n", 1, kEarlier},
@@ -140,8 +139,11 @@ const Calculation kFailures[] = {
           "-> /dev/full"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Failures, Calculations, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<Calculation> &info) { return info.param.title; });
+TEST(PairCalc, FailuresAreReportedAndLeaveOutput)
+{
+    for (const auto &row : kFailures)
+        checkCalculations(row);
+}
 
 // A result that cannot be written whole: nothing of 42 fits, or only its 4.
 TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)

@@ -2,7 +2,6 @@
 // the result files and its exit status.  Listing order is the system's, so
 // the per-file lines are compared as a sorted list.
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,10 @@ struct Report {
     std::string number;              // OUTPUTNUMBER
 };
 
-void PrintTo(const Report &c, std::ostream *os) { *os << c.title; }
-
-class Reports : public testing::TestWithParam<Report> {};
-
-TEST_P(Reports, MatchTheDirectory)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkReports(const Report &c)
 {
-    const Report &c = GetParam();
+    SCOPED_TRACE(c.title);
     Sandbox box(c.before);
     Listing expected = box.listing();
     Result r = box.run(prefixTallyReport, c.args);
@@ -167,8 +163,11 @@ const Report kReports[] = {
                V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(PrefixTallyReport, Reports, testing::ValuesIn(kReports),
-                         [](const testing::TestParamInfo<Report> &info) { return info.param.title; });
+TEST(PrefixTallyReport, ReportsMatchTheDirectory)
+{
+    for (const auto &row : kReports)
+        checkReports(row);
+}
 
 // A failure to write a result file is named on standard error and fails
 // the run; when OUTPUT fails nothing further is read or printed.
@@ -181,15 +180,10 @@ struct Failure {
     Listing after;  // the entries the test looks at
 };
 
-void PrintTo(const Failure &c, std::ostream *os) { *os << c.title; }
-
-class Failures : public testing::TestWithParam<Failure> {};
-
-TEST_P(Failures, AreReportedAndFailTheRun)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkFailures(const Failure &c)
 {
-    const Failure &c = GetParam();
-    if (c.options.failListing && !canFailListing())
-        GTEST_SKIP() << "no directory-open filter for this architecture";
+    SCOPED_TRACE(c.title);
     Sandbox box(c.before);
     Result r = box.run(prefixTallyReport, {}, c.options);
     EXPECT_EQ(r.out, c.out);
@@ -239,8 +233,6 @@ const Failure kFailures[] = {
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
                 {{"INPUT1", "3"}}},
-        Failure{"unlistableDirectory", {file("INPUT1", "3")}, with(&Options::failListing), collectorHead("INPUT"),
-                "\nThe working directory can not be listed\n", {{"OUTPUT", ""}, {"OUTPUTSUM", ""}}},
         Failure{"removedWorkingDirectory", {}, with(&Options::removeWorkingDir), collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
@@ -251,8 +243,23 @@ const Failure kFailures[] = {
                 "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTSUM", "4"}, {"OUTPUTNUMBER", "1"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(PrefixTallyReport, Failures, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<Failure> &info) { return info.param.title; });
+TEST(PrefixTallyReport, FailuresAreReportedAndFailTheRun)
+{
+    for (const auto &row : kFailures)
+        checkFailures(row);
+}
+
+TEST(PrefixTallyReport, WorkingDirectoryThatCannotBeListed)
+{
+    if (!canFailListing())
+        GTEST_SKIP() << "no directory-open filter for this architecture";
+    Sandbox box{file("INPUT1", "3")};
+    Result r = box.run(prefixTallyReport, {}, with(&Options::failListing));
+    EXPECT_EQ(r.out, collectorHead("INPUT"));
+    EXPECT_EQ(r.err, "\nThe working directory can not be listed\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(box.listing(), (Listing{{"INPUT1", "3"}}));
+}
 
 // Standard output that cannot take the report does not stop the files.
 TEST(PrefixTallyReport, StandardOutputClosedOrFull)

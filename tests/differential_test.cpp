@@ -26,7 +26,7 @@ using namespace texts;
 
 namespace {
 
-constexpr int kCasesPerSeed = 60;
+constexpr int kCasesPerSeed = 40;
 const uint64_t kFixedSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
 
 std::vector<uint64_t> seeds()

@@ -1,7 +1,6 @@
 // spawnValues, run as a user would: arguments, the files it leaves, its
 // texts and its exit status.
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,13 +52,10 @@ struct Example {
     std::vector<long long> values;
 };
 
-void PrintTo(const Example &c, std::ostream *os) { *os << c.title; }
-
-class Examples : public testing::TestWithParam<Example> {};
-
-TEST_P(Examples, WriteTheExpectedFilesAndLines)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkExamples(const Example &e)
 {
-    const Example &e = GetParam();
+    SCOPED_TRACE(e.title);
     Sandbox box;
     Result r = box.run(spawnValues, e.args);
     EXPECT_EQ(r.out, e.usage + generatorLines(e.values) + "\n");
@@ -95,8 +91,11 @@ const Example kExamples[] = {
      generatorUsage(0, -2147483648LL, 2147483647, -2147483648LL), {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(SpawnValues, Examples, testing::ValuesIn(kExamples),
-                         [](const testing::TestParamInfo<Example> &info) { return info.param.title; });
+TEST(SpawnValues, ExamplesWriteTheExpectedFilesAndLines)
+{
+    for (const auto &row : kExamples)
+        checkExamples(row);
+}
 
 // With range -2147483648 the value is the draw itself, shifted by 0.
 TEST(SpawnValues, RangeOfTheSmallestIntegerKeepsTheDraw)
@@ -142,13 +141,10 @@ struct Cleanup {
     Listing kept;
 };
 
-void PrintTo(const Cleanup &c, std::ostream *os) { *os << c.title; }
-
-class CleanupPass : public testing::TestWithParam<Cleanup> {};
-
-TEST_P(CleanupPass, RemovesExactlyThePrefixedEntries)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkCleanupPass(const Cleanup &c)
 {
-    const Cleanup &c = GetParam();
+    SCOPED_TRACE(c.title);
     Sandbox box(c.before);
     Result r = box.run(spawnValues, {"2"});
 
@@ -183,8 +179,11 @@ const Cleanup kCleanups[] = {
     {"fifo", {namedPipe("RANDOMS_pipe")}, {"RANDOMS_pipe"}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(SpawnValues, CleanupPass, testing::ValuesIn(kCleanups),
-                         [](const testing::TestParamInfo<Cleanup> &info) { return info.param.title; });
+TEST(SpawnValues, CleanupPassRemovesExactlyThePrefixedEntries)
+{
+    for (const auto &row : kCleanups)
+        checkCleanupPass(row);
+}
 
 TEST(SpawnValues, TenFilesThenThreeLeavesThree)
 {
@@ -317,13 +316,10 @@ struct OutOfSpan {
     std::string named;
 };
 
-void PrintTo(const OutOfSpan &c, std::ostream *os) { *os << c.title; }
-
-class ArgumentOutOfSpan : public testing::TestWithParam<OutOfSpan> {};
-
-TEST_P(ArgumentOutOfSpan, IsRefusedBeforeAnythingChanges)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkArgumentOutOfSpan(const OutOfSpan &c)
 {
-    const OutOfSpan &c = GetParam();
+    SCOPED_TRACE(c.title);
     Sandbox box{file("RANDOMS_old", "3")};
     Result r = box.run(spawnValues, c.args);
     EXPECT_EQ(r.out, "");
@@ -344,8 +340,11 @@ const OutOfSpan kOutOfSpan[] = {
     {"longestArgument", {"1" + std::string(kLongest - 5, '0') + "%s%n"}, "1" + std::string(kLongest - 5, '0') + "%s%n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(SpawnValues, ArgumentOutOfSpan, testing::ValuesIn(kOutOfSpan),
-                         [](const testing::TestParamInfo<OutOfSpan> &info) { return info.param.title; });
+TEST(SpawnValues, ArgumentOutOfSpanIsRefusedBeforeAnythingChanges)
+{
+    for (const auto &row : kOutOfSpan)
+        checkArgumentOutOfSpan(row);
+}
 
 // A megabyte of arguments, each as long as Linux passes one.
 TEST(SpawnValues, HugeNonNumericArgumentsKeepTheDefaults)

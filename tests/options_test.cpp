@@ -1,6 +1,5 @@
 // --help and --version: alone, they print and touch no file; anywhere else
 // they are ordinary arguments.
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,23 @@ using namespace texts;
 
 namespace {
 
-const std::string kCollectorUsage = collectorHead("INPUT").substr(std::string("\nstubLength=5\n").size()) + "\n";
+const std::string kGeneratorHelp =
+    generatorDefaultUsage() +
+    "\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
+    "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
+    "\nthe next random() draw after srandom(seed), modulo range, plus shift."
+    "\nspawnValues --version prints the version.\n";
+const std::string kCollectorHelp =
+    collectorHead("INPUT").substr(std::string("\nstubLength=5\n").size()) +
+    "\n\nCounts the entries of the working directory whose names begin with FilePrefix"
+    "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
+    "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
+    "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
+    "\nPrefixTallyReport --version prints the version.\n";
+const std::string kCalculatorHelp = std::string(calculatorUsage) +
+                                    "Reads INPUT1, and INPUT2 unless the operation is N, writes the result to"
+                                    "\nOUTPUT and prints the equation.  Results wrap around in 32 bits."
+                                    "\npairCalc --version prints the version.\n";
 
 struct Option {
     const char *title;
@@ -23,13 +38,10 @@ struct Option {
     std::string out;
 };
 
-void PrintTo(const Option &c, std::ostream *os) { *os << c.title; }
-
-class HelpAndVersion : public testing::TestWithParam<Option> {};
-
-TEST_P(HelpAndVersion, PrintAndTouchNothing)
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkHelpAndVersion(const Option &c)
 {
-    const Option &c = GetParam();
+    SCOPED_TRACE(c.title);
     Sandbox box{file("RANDOMS_0", "1"), file("INPUT1", "3"), file("INPUT2", "4"), file("OUTPUT", "x")};
     Listing before = box.listing();
     Result r = box.run(c.program, {c.arg});
@@ -40,17 +52,20 @@ TEST_P(HelpAndVersion, PrintAndTouchNothing)
 }
 
 const Option kOptions[] = {
-    {"generatorHelp", spawnValues, "--help", generatorDefaultUsage()},
+    {"generatorHelp", spawnValues, "--help", kGeneratorHelp},
     {"generatorVersion", spawnValues, "--version", "spawnValues " VALUEFILES_VERSION "\n"},
-    {"collectorHelp", prefixTallyReport, "--help", kCollectorUsage},
+    {"collectorHelp", prefixTallyReport, "--help", kCollectorHelp},
     {"collectorVersion", prefixTallyReport, "--version",
                            "PrefixTallyReport " VALUEFILES_VERSION "\n"},
-    {"calculatorHelp", pairCalc, "--help", calculatorUsage},
+    {"calculatorHelp", pairCalc, "--help", kCalculatorHelp},
     {"calculatorVersion", pairCalc, "--version", "pairCalc " VALUEFILES_VERSION "\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(AloneOnTheCommandLine, HelpAndVersion, testing::ValuesIn(kOptions),
-                         [](const testing::TestParamInfo<Option> &info) { return info.param.title; });
+TEST(AloneOnTheCommandLine, HelpAndVersionPrintAndTouchNothing)
+{
+    for (const auto &row : kOptions)
+        checkHelpAndVersion(row);
+}
 
 TEST(OrdinaryArguments, GeneratorKeepsTheDefaultNumber)
 {

@@ -1,6 +1,8 @@
 #include "texts.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace texts {
 
@@ -8,21 +10,34 @@ namespace {
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
+std::string number(long long value) { return std::to_string(value); }
+
+// The pieces one after the other.  Texts are built by appending: g++ 12
+// warns falsely (-Wrestrict) when a literal is put in front of a temporary
+// string at -O3.
+std::string join(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (std::string_view piece : pieces)
+        text += piece;
+    return text;
+}
+
 }  // namespace
 
 std::string generatorUsage(long long number, long long seed, long long range, long long shift)
 {
-    return "\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n" + blanks(20) +
-           "number = " + std::to_string(number) + "\n" + blanks(28) + "seed" + blanks(3) + "= " +
-           std::to_string(seed) + "\n" + blanks(41) + "range =" + std::to_string(range) + "\n" +
-           blanks(48) + "shift =" + std::to_string(shift) + "\n";
+    return join({"\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n", blanks(20), "number = ",
+                 texts::number(number), "\n", blanks(28), "seed", blanks(3), "= ", texts::number(seed), "\n",
+                 blanks(41), "range =", texts::number(range), "\n", blanks(48), "shift =", texts::number(shift),
+                 "\n"});
 }
 
 std::string generatorDefaultUsage() { return generatorUsage(5, 760956975, 100, 1); }
 
 std::string generatorLine(long long index, long long value)
 {
-    return "\nRANDOMS_" + std::to_string(index) + " -> " + std::to_string(value);
+    return join({"\nRANDOMS_", number(index), " -> ", number(value)});
 }
 
 std::string generatorLines(const std::vector<long long> &values)
@@ -33,61 +48,61 @@ std::string generatorLines(const std::vector<long long> &values)
     return text;
 }
 
-std::string deleteLine(const std::string &name) { return "\ndelete old:" + blanks(5) + name; }
+std::string deleteLine(const std::string &name) { return join({"\ndelete old:", blanks(5), name}); }
 
 std::string deletedSummary(long long count)
 {
-    return "\n Deleted " + std::to_string(count) + " found files with the prfeix RANDOMS_ before generation\n";
+    return join({"\n Deleted ", number(count), " found files with the prfeix RANDOMS_ before generation\n"});
 }
 
 std::string collectorHead(const std::string &prefix)
 {
-    return "\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n" + blanks(26) + "FilePrefix = " + prefix +
-           "\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM";
+    return join({"\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n", blanks(26), "FilePrefix = ", prefix,
+                 "\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM"});
 }
 
-std::string countLine(long long matched) { return "\n" + blanks(5) + "NUMBER of matched files=" + std::to_string(matched); }
+std::string countLine(long long matched) { return join({"\n", blanks(5), "NUMBER of matched files=", number(matched)}); }
 
 std::string valueLine(const std::string &suffix, long long value)
 {
-    return "\n[" + suffix + "] = " + std::to_string(value);
+    return join({"\n[", suffix, "] = ", number(value)});
 }
 
 std::string statistics(long long all, long long badFile, long long badValue, long long min, long long max,
                        long long average, long long sum)
 {
-    return "\nStatistics:\n  All = " + std::to_string(all) + " BadFile = " + std::to_string(badFile) +
-           " BadValue = " + std::to_string(badValue) + " Min= " + std::to_string(min) + " Max= " +
-           std::to_string(max) + " Avarage = " + std::to_string(average) + " Summ= " + std::to_string(sum) + "\n";
+    return join({"\nStatistics:\n  All = ", number(all), " BadFile = ", number(badFile), " BadValue = ",
+                 number(badValue), " Min= ", number(min), " Max= ", number(max), " Avarage = ", number(average),
+                 " Summ= ", number(sum), "\n"});
 }
 
 std::string equation(long long result, long long first, char symbol, long long second)
 {
-    return "\nThe file with abstract logical  name OUTPUT\ncontaining the value " + std::to_string(result) + " = " +
-           std::to_string(first) + " (INPUT1) " + symbol + " " + std::to_string(second) +
-           " (INPUT2) closed succesfully.\n";
+    return join({"\nThe file with abstract logical  name OUTPUT\ncontaining the value ", number(result), " = ",
+                 number(first), " (INPUT1) ", std::string_view(&symbol, 1), " ", number(second),
+                 " (INPUT2) closed succesfully.\n"});
 }
 
 std::string negation(long long result, long long first)
 {
-    return "\nThe file with abstract logical  name OUTPUT\ncontaining the value " + std::to_string(result) +
-           " =  ! " + std::to_string(first) + " (INPUT1) closed succesfully.\n";
+    return join({"\nThe file with abstract logical  name OUTPUT\ncontaining the value ", number(result), " =  ! ",
+                 number(first), " (INPUT1) closed succesfully.\n"});
 }
 
 std::string badOperator(const std::string &argument)
 {
-    return "\nThe operator found in argument position = " + argument + " is not among the interpretables: ASMDN\n";
+    return join({"\nThe operator found in argument position = ", argument, " is not among the interpretables: ASMDN\n"});
 }
 
 std::string noNumber(const char *name)
 {
-    return std::string("\nError: the file associated to the abstract name ") + name + " holds no number\n";
+    return join({"\nError: the file associated to the abstract name ", name, " holds no number\n"});
 }
 
 std::string outOfSpan(const char *name)
 {
-    return std::string("\nError: the value in the file associated to the abstract name ") + name +
-           " is outside the signed 32-bit span\n";
+    return join({"\nError: the value in the file associated to the abstract name ", name,
+                 " is outside the signed 32-bit span\n"});
 }
 
 // text with the run of lines that begin with lead (lead starts with a line
