@@ -28,7 +28,7 @@ case ${1:-} in
 esac
 
 for tool in strace valgrind /usr/bin/time cc awk; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup.sh bench installs it)" >&2; exit 1; }
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF >/dev/null

@@ -10,7 +10,7 @@ build=${1:-build/coverage}
 minimum=${2:-95}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVALUEFILES_COVERAGE=ON >/dev/null
-cmake --build "$build"
+cmake --build "$build" >/dev/null
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" --output-on-failure -j2 >/dev/null
 

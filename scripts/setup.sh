@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs, from Debian's packages, whatever of the following is missing:
-# the build (cmake, ninja-build, g++), the tests (libgtest-dev, man-db),
+# the build (cmake, ninja-build, g++), the tests (libgtest-dev, man-db) and
 # CI's further checks (clang and libclang-rt-14-dev for the sanitizers and
-# the fuzzer, clang-tidy, cppcheck, shellcheck, gcov, dpkg-dev, lintian)
-# and the benchmark (strace, valgrind, time).  Run as root.
+# the fuzzer, clang-tidy, cppcheck, shellcheck, gcov, dpkg-dev, lintian).
+# With the argument "bench", also what bench/run.sh measures with (strace,
+# valgrind, time).  Run as root.
+# Usage: setup.sh [bench]
 set -eu
 
 packages=""
@@ -27,9 +29,11 @@ need gcov gcc
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need lintian lintian
-need strace strace
-need valgrind valgrind
-need /usr/bin/time time
+if [ "${1:-}" = bench ]; then
+    need strace strace
+    need valgrind valgrind
+    need /usr/bin/time time
+fi
 
 if [ -n "$packages" ]; then
     export DEBIAN_FRONTEND=noninteractive

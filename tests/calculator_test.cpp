@@ -181,7 +181,7 @@ TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
         Sandbox box{namedPipe("INPUT1")};
         Result r;
         {
-            Feeder feeder(box, "INPUT1", c.pieces, 300);
+            Feeder feeder(box, "INPUT1", c.pieces, 100);
             r = box.run(pairCalc, {"N"});
         }
         EXPECT_EQ(r.out, calculatorUsage + c.out) << c.output;

@@ -281,7 +281,7 @@ TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)
     Sandbox box{namedPipe("INPUTf")};
     Result r;
     {
-        Feeder feeder(box, "INPUTf", {" -", "4", "2\n"}, 300);
+        Feeder feeder(box, "INPUTf", {" -", "4", "2\n"}, 100);
         r = box.run(prefixTallyReport, {});
     }
     EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + "\n[f] = -42" + statistics(1, 0, 0, -42, -42, -42, -42));

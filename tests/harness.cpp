@@ -18,6 +18,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -319,19 +320,30 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
 Feeder::Feeder(const Sandbox &box, const std::string &name, std::vector<std::string> pieces, int pauseMilliseconds)
 {
     // Read-write, so that the FIFO has a writer at once and the first
-    // pieces wait in it until the program opens it.
+    // piece waits in it until the program opens it.
     std::string at = box.path() + "/" + name;
     int fd = ::open(at.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         fail("open " + at);
     thread_ = std::thread([fd, pieces = std::move(pieces), pauseMilliseconds] {
-        for (size_t i = 0; i < pieces.size(); i++) {
-            if (i > 0) {
-                struct timespec pause = {pauseMilliseconds / 1000, (pauseMilliseconds % 1000) * 1000000L};
-                ::nanosleep(&pause, nullptr);
+        // Each piece is left until the reader has taken it, then the pause
+        // follows: the reader must wait for the next one.  Ten seconds at
+        // the most for a reader that never comes.
+        auto drained = [fd] {
+            for (int tries = 0; tries < 1000; tries++) {
+                int unread = 0;
+                if (::ioctl(fd, FIONREAD, &unread) != 0 || unread == 0)
+                    return;
+                struct timespec tick = {0, 10000000L};
+                ::nanosleep(&tick, nullptr);
             }
-            if (::write(fd, pieces[i].data(), pieces[i].size()) < 0)
+        };
+        for (const std::string &piece : pieces) {
+            if (::write(fd, piece.data(), piece.size()) < 0)
                 break;
+            drained();
+            struct timespec pause = {pauseMilliseconds / 1000, (pauseMilliseconds % 1000) * 1000000L};
+            ::nanosleep(&pause, nullptr);
         }
         ::close(fd);
     });

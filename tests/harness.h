@@ -77,10 +77,10 @@ private:
     std::string path_;
 };
 
-// Feeds a FIFO of a sandbox from a thread: writes each piece, pausing
-// between them, then closes.  The FIFO has a writer from construction on,
-// and no reader need be there for the writes.  The destructor waits for
-// the thread.
+// Feeds a FIFO of a sandbox from a thread: writes each piece, waits until
+// the reader has taken it, pauses, and closes after the last.  The FIFO
+// has a writer from construction on, and no reader need be there for the
+// first write.  The destructor waits for the thread.
 class Feeder {
 public:
     Feeder(const Sandbox &box, const std::string &name, std::vector<std::string> pieces, int pauseMilliseconds);
