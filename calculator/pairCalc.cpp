@@ -68,10 +68,10 @@ static bool readOperands(int operands, const int files[2], int32_t values[2])
         "\nError: the value in the file associated to the abstract name INPUT2 is outside the signed 32-bit span\n",
     };
     for (int i = 0; i < operands; i++) {
-        ValueRead read = readInt32(files[i], fileUnknown, &values[i]);
+        ValueRead result = readInt32(files[i], fileUnknown, &values[i]);
         close(files[i]);
-        if (read != valueFound) {
-            printMsg(read == valueMissing ? noNumber[i] : outside[i], 1);
+        if (result != valueFound) {
+            printMsg(result == valueMissing ? noNumber[i] : outside[i], 1);
             return false;
         }
     }

@@ -108,14 +108,15 @@ static void readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
             tally->badFile++;
             continue;
         }
-        // The listing tells regular files; a link may lead anywhere.
-        FileType type = entry->d_type == DT_REG ? fileRegular
+        // The listing tells what the entry is; a link may lead anywhere.
+        FileType type = entry->d_type == DT_REG                                  ? fileRegular
+                        : entry->d_type == DT_FIFO                               ? filePipe
                         : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN ? fileUnknown
-                                                                                  : fileOther;
+                                                                                 : fileOther;
         int64_t value;
-        ValueRead read = readInt64(fd, type, &value);
+        ValueRead result = readInt64(fd, type, &value);
         close(fd);
-        if (read == valueFound)
+        if (result == valueFound)
             takeValue(name + stubLength, value, tally);
         else
             tally->badValue++;

@@ -53,18 +53,20 @@ bool fitsInt32(const DecimalScan *scan, int32_t *value)
 
 int openValueFile(const char *name)
 {
-    return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 void readDecimal(int fd, FileType type, DecimalScan *scan)
 {
     if (type == fileUnknown) {
         struct stat status;
-        type = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fileRegular : fileOther;
+        if (fstat(fd, &status) != 0)
+            return;
+        type = S_ISREG(status.st_mode) ? fileRegular : S_ISFIFO(status.st_mode) ? filePipe : fileOther;
     }
     // Opened without waiting for a writer; a writer that is there is now
     // waited for, up to the end of its bytes.
-    if (type == fileOther)
+    if (type == filePipe)
         fcntl(fd, F_SETFL, 0);
     char buffer[4096];
     for (;;) {
@@ -113,7 +115,7 @@ void fputDecimal(int64_t value, FILE *stream)
 
 int createValueFile(const char *name, bool exclusive)
 {
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     return open(name, flags, 0666);
 }
 

@@ -29,16 +29,18 @@ int64_t clampedInt64(const DecimalScan *scan);
 // The scanned number if it fits in 32 bits; false otherwise.
 bool fitsInt32(const DecimalScan *scan, int32_t *value);
 
-// What the caller knows of an open file: a regular file ends at its first
-// short read; anything else is read to its end.
-enum FileType { fileRegular, fileOther, fileUnknown };
+// What the caller knows of an open file.  A regular file ends at its
+// first short read; a pipe or FIFO is read to its end, waiting for its
+// writer's bytes; anything else (a directory, a device) gives what it has
+// at once and is never waited for.
+enum FileType { fileRegular, filePipe, fileOther, fileUnknown };
 
-// Opens name for reading without waiting for the writer of a FIFO.
+// Opens name for reading without waiting for the writer of a FIFO and
+// without taking a terminal as the controlling one.
 int openValueFile(const char *name);
 
 // Reads fd until the number at its front has ended, or to its end.  A read
-// error ends the input.  Once a FIFO's writer is there, reading waits for
-// its bytes; a FIFO without one holds nothing.
+// error ends the input.  A FIFO without a writer holds nothing.
 void readDecimal(int fd, FileType type, DecimalScan *scan);
 
 enum ValueRead { valueFound, valueMissing, valueOutside };
@@ -59,7 +61,8 @@ char *decimal(char *out, int64_t value);
 void fputDecimal(int64_t value, FILE *stream);
 
 // Creates name for writing, mode 0666 before the umask, without waiting for
-// the reader of a FIFO (one without a reader fails).  exclusive: fail when
+// the reader of a FIFO (one without a reader fails) and without taking a
+// terminal as the controlling one.  exclusive: fail when
 // name exists, links included; otherwise truncate what is there.
 int createValueFile(const char *name, bool exclusive);
 

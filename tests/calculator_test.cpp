@@ -191,6 +191,21 @@ TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
     }
 }
 
+// A device that never has input is not waited for: it holds no number.
+TEST(PairCalc, TerminalWithoutInputHoldsNoNumber)
+{
+    Terminal terminal;
+    Sandbox box{softlink("INPUT1", terminal.path()), file("OUTPUT", kEarlier)};
+    Options shortWait;
+    shortWait.timeoutSeconds = 5;
+    Result r = box.run(pairCalc, {"N"}, shortWait);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.out, calculatorUsage);
+    EXPECT_EQ(r.err, noNumber("INPUT1"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(box.read("OUTPUT"), kEarlier);
+}
+
 // A megabyte of arguments; only the last counts and is shown whole.
 TEST(PairCalc, MegabyteOfArguments)
 {

@@ -290,6 +290,20 @@ TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)
     EXPECT_EQ(box.read("OUTPUTSUM"), "-42");
 }
 
+// A device that never has input is not waited for: it holds no number.
+TEST(PrefixTallyReport, TerminalWithoutInputIsABadValue)
+{
+    Terminal terminal;
+    Sandbox box{softlink("INPUTt", terminal.path()), file("INPUT1", "3")};
+    Options shortWait;
+    shortWait.timeoutSeconds = 5;
+    Result r = box.run(prefixTallyReport, {}, shortWait);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + "\n[1] = 3" + statistics(2, 0, 1, 3, 3, 3, 3));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // A megabyte of arguments: the first, as long as Linux passes one, is the
 // prefix and is echoed literally; the rest are ignored.
 TEST(PrefixTallyReport, LongestPrefixIsEchoedLiterally)

@@ -351,4 +351,14 @@ Feeder::Feeder(const Sandbox &box, const std::string &name, std::vector<std::str
 
 Feeder::~Feeder() { thread_.join(); }
 
+Terminal::Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+{
+    const char *name = master_ < 0 ? nullptr : ::ptsname(master_);
+    if (name == nullptr || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        fail("pseudo-terminal");
+    path_ = name;
+}
+
+Terminal::~Terminal() { ::close(master_); }
+
 }  // namespace harness

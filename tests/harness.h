@@ -92,6 +92,21 @@ private:
     std::thread thread_;
 };
 
+// A pseudo-terminal that nobody types into, for entries that lead to a
+// device that never has input.
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    int master_;
+    std::string path_;
+};
+
 // Shorthands for expected texts.
 std::string blanks(int count);
 
