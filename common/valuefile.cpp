@@ -56,7 +56,8 @@ int openValueFile(const char *name)
     return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-void readDecimal(int fd, FileType type, DecimalScan *scan)
+// Reads fd until the number at its front has ended, or to its end.
+static void readDecimal(int fd, FileType type, DecimalScan *scan)
 {
     if (type == fileUnknown) {
         struct stat status;

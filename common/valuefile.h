@@ -39,10 +39,9 @@ enum FileType { fileRegular, filePipe, fileOther, fileUnknown };
 // without taking a terminal as the controlling one.
 int openValueFile(const char *name);
 
-// Reads fd until the number at its front has ended, or to its end.  A read
-// error ends the input.  A FIFO without a writer holds nothing.
-void readDecimal(int fd, FileType type, DecimalScan *scan);
-
+// The readers below read fd until the number at its front has ended, or
+// to its end; a read error ends the input, and a FIFO without a writer
+// holds nothing.
 enum ValueRead { valueFound, valueMissing, valueOutside };
 
 // The value of fd, clamped to 64 bits, or valueMissing.

@@ -4,7 +4,6 @@
 // seed, printed, so that every run also looks somewhere new.  A mismatch
 // names its seed and case; VALUEFILES_SEED=N runs that seed alone.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,7 +145,6 @@ bool parsed(const std::string &text, long long &value)
 {
     const char *start = text.c_str();
     char *end = nullptr;
-    errno = 0;
     value = std::strtoll(start, &end, 10);
     return end != start;
 }
