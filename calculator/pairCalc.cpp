@@ -4,13 +4,12 @@
 // usage: pairCalc ... {A|S|M|D|N}...   (the last argument's first letter)
 //        pairCalc --help | --version
 
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
 
+#include "console.h"
 #include "valuefile.h"
 
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
@@ -19,7 +18,10 @@ static const char *const operandNames[] = { "INPUT1", "INPUT2" };
 // toError is 0 and to standard error otherwise.
 static void printMsg(const char *text, int toError)
 {
-    fputs(text, toError ? stderr : stdout);
+    if (toError)
+        warn(text);
+    else
+        say(text);
 }
 
 // The symbol of the operation that the first character of the last
@@ -33,9 +35,7 @@ static char chooseOperator(const char *last)
     case 'D': return '/';
     case 'N': return '!';
     default:
-        printMsg("\nThe operator found in argument position = ", 1);
-        printMsg(last, 1);
-        printMsg(" is not among the interpretables: ASMDN\n", 1);
+        warnName("\nThe operator found in argument position = ", last, " is not among the interpretables: ASMDN\n");
         return 0;
     }
 }
@@ -68,7 +68,7 @@ static bool readOperands(int operands, const int files[2], int32_t values[2])
         "\nError: the value in the file associated to the abstract name INPUT2 is outside the signed 32-bit span\n",
     };
     for (int i = 0; i < operands; i++) {
-        ValueRead result = readInt32(files[i], fileUnknown, &values[i]);
+        ValueRead result = readInt32(files[i], false, &values[i]);
         close(files[i]);
         if (result != valueFound) {
             printMsg(result == valueMissing ? noNumber[i] : outside[i], 1);
@@ -110,7 +110,7 @@ static bool writeOutput(int32_t oo)
         printMsg("\nFile associated to abstarct name OUTPUT can not be opened", 1);
         return false;
     }
-    if (!putValue(fd, oo)) {
+    if (!putValue(fd, "OUTPUT", oo)) {
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed", 0);
         return false;
     }
@@ -121,20 +121,27 @@ static void printEquation(char opSymb, const int32_t ii[2], int32_t oo)
 {
     const char symbol[] = { opSymb, ' ', '\0' };
     printMsg("\nThe file with abstract logical  name OUTPUT\ncontaining the value ", 0);
-    fputDecimal(oo, stdout);
+    sayDecimal(oo);
     if (opSymb == '!') {
         printMsg(" =  ", 0);
         printMsg(symbol, 0);
-        fputDecimal(ii[0], stdout);
+        sayDecimal(ii[0]);
         printMsg(" (INPUT1) closed succesfully.\n", 0);
     } else {
         printMsg(" = ", 0);
-        fputDecimal(ii[0], stdout);
+        sayDecimal(ii[0]);
         printMsg(" (INPUT1) ", 0);
         printMsg(symbol, 0);
-        fputDecimal(ii[1], stdout);
+        sayDecimal(ii[1]);
         printMsg(" (INPUT2) closed succesfully.\n", 0);
     }
+}
+
+static void printHelp()
+{
+    printMsg("Reads INPUT1, and INPUT2 unless the operation is N, writes the result to"
+             "\nOUTPUT and prints the equation.  Results wrap around in 32 bits."
+             "\npairCalc --version prints the version.\n", 0);
 }
 
 int main(int argc, char *argv[])
@@ -146,34 +153,31 @@ int main(int argc, char *argv[])
         "\n" "      Input File  \"INPUT1\"            if argument is     \"N(egate)\""
         "\n" "      Result - if can be built - is stored in file \"OUTPUT\""
         "\n\n";
-    // A file-size limit makes a write fail, not the program die.
-    signal(SIGXFSZ, SIG_IGN);
+    startConsole();
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
         printMsg("pairCalc " VALUEFILES_VERSION "\n", 0);
-        return 0;
+        return finishConsole(0);
     }
     printMsg(usage, 0);
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printMsg("Reads INPUT1, and INPUT2 unless the operation is N, writes the result to"
-                 "\nOUTPUT and prints the equation.  Results wrap around in 32 bits."
-                 "\npairCalc --version prints the version.\n", 0);
-        return 0;
+        printHelp();
+        return finishConsole(0);
     }
     if (argc < 2) {
         printMsg("\nNo argument specified: Missing operartor\n", 1);
-        return 1;
+        return finishConsole(1);
     }
 
     char opSymb = chooseOperator(argv[argc - 1]);
     if (opSymb == 0)
-        return 1;
+        return finishConsole(1);
     int operands = opSymb == '!' ? 1 : 2;
     int files[2] = { -1, -1 };
     int32_t ii[2] = { 0, 0 };
     int32_t oo;
     if (!openOperands(operands, files) || !readOperands(operands, files, ii) || !compute(opSymb, ii, &oo) ||
         !writeOutput(oo))
-        return 1;
+        return finishConsole(1);
     printEquation(opSymb, ii, oo);
-    return 0;
+    return finishConsole(0);
 }

@@ -5,15 +5,14 @@
 // usage: PrefixTallyReport [FilePrefix ]
 //        PrefixTallyReport --help | --version
 
-#include <climits>
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "valuefile.h"
 
 // What the passes over the directory find.
@@ -24,15 +23,40 @@ struct Tally {
     int32_t valid;      // values read
     int64_t minimum;
     int64_t maximum;
-    // Wide enough that no sum of 64-bit values from 2^31 files overflows,
-    // so the average is always divided from the true sum.
-    __int128 sum;
+    // The exact sum of up to 2^31 values of 64 bits, kept in two parts
+    // that cannot overflow: the sum of the values' high 32 bits (signed)
+    // and of their low 32 bits (unsigned).  sum = high * 2^32 + low.
+    int64_t sumHigh;
+    uint64_t sumLow;
 };
 
 // The low 32 bits of value, as the report and the result files show it.
-static int32_t low32(__int128 value)
+static int32_t low32(uint64_t value)
 {
-    return (int32_t)(uint32_t)(unsigned __int128)value;
+    return (int32_t)(uint32_t)value;
+}
+
+// The low 64 bits of the sum divided by valid, truncated toward zero.
+static uint64_t average(const Tally *tally)
+{
+    // sum = high * 2^32 + low with 0 <= low < 2^32, then floor division
+    // of each part: (high * n + r) * 2^32 + low = q * n * 2^32 + rest,
+    // where rest = r * 2^32 + low < n * 2^32 fits in 64 bits.
+    int64_t n = tally->valid;
+    int64_t high = tally->sumHigh + (int64_t)(tally->sumLow >> 32);
+    uint64_t low = tally->sumLow & 0xffffffffu;
+    int64_t q = high / n;
+    int64_t r = high % n;
+    if (r < 0) {
+        q--;
+        r += n;
+    }
+    uint64_t rest = ((uint64_t)r << 32) + low;
+    uint64_t quotient = ((uint64_t)q << 32) + rest / (uint64_t)n;
+    // Floor and truncation differ for a negative sum that does not divide.
+    if (high < 0 && rest % (uint64_t)n != 0)
+        quotient++;
+    return quotient;
 }
 
 // Writes value to the file name, created or truncated.  Returns 0, or -1
@@ -41,63 +65,74 @@ static int intToFile(int32_t value, const char *name)
 {
     if (writeValueFile(name, value) == valueWritten)
         return 0;
-    fputs("\nFile ", stderr);
-    fputs(name, stderr);
-    fputs(" can not be written", stderr);
+    warnName("\nFile ", name, " can not be written");
     return -1;
 }
 
 static void printUsage(const char *outputNameStub)
 {
-    fputs("\nUsage: PrefixTallyReport [FilePrefix ]"
-          "\n                          FilePrefix = ", stdout);
-    fputs(outputNameStub, stdout);
-    fputs("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM", stdout);
+    say("\nUsage: PrefixTallyReport [FilePrefix ]"
+        "\n                          FilePrefix = ");
+    sayName(outputNameStub);
+    say("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM");
 }
 
-// Counting pass.  Returns whether OUTPUT itself was among the entries
-// counted: if not, the copy this run creates must not be read back.
-static bool countEntries(DIR *dir, const char *outputNameStub, size_t stubLength, Tally *tally)
+static void printHelp()
 {
-    bool outputCounted = false;
-    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
+    printUsage("INPUT");
+    say("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
+        "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
+        "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
+        "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
+        "\nPrefixTallyReport --version prints the version.\n");
+}
+
+// The next entry of dir, or null at the end of the listing or when it
+// fails; readdir tells the two apart only by errno.
+static const struct dirent *nextEntry(DIR *dir)
+{
+    errno = 0;
+    return readdir(dir);
+}
+
+// Counting pass.  outputCounted: whether OUTPUT itself was among the
+// entries counted; if not, the copy this run creates must not be read
+// back.  False when the listing failed.
+static bool countEntries(DIR *dir, const char *outputNameStub, size_t stubLength, Tally *tally, bool *outputCounted)
+{
+    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
         if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
             continue;
         tally->matched++;
         if (strcmp(entry->d_name, "OUTPUT") == 0)
-            outputCounted = true;
+            *outputCounted = true;
     }
-    return outputCounted;
+    return errno == 0;
 }
 
-// Adds one value to the tally and prints its line, "\n[suffix] = value",
-// composed and written at once: printf here took most of the run's time.
+// Adds one value to the tally and prints its line, "\n[suffix] = value".
 static void takeValue(const char *suffix, int64_t value, Tally *tally)
 {
     if (tally->valid == 0 || value < tally->minimum)
         tally->minimum = value;
     if (tally->valid == 0 || value > tally->maximum)
         tally->maximum = value;
-    tally->sum += value;
+    // In C++20 >> of a negative value is an arithmetic shift.
+    tally->sumHigh += value >> 32;
+    tally->sumLow += (uint64_t)value & 0xffffffffu;
     tally->valid++;
-
-    char line[2 + NAME_MAX + 4 + decimalRoom];
-    size_t suffixLength = strlen(suffix);
-    char *at = line;
-    memcpy(at, "\n[", 2);
-    at += 2;
-    memcpy(at, suffix, suffixLength);
-    at += suffixLength;
-    memcpy(at, "] = ", 4);
-    at = decimal(at + 4, value);
-    fwrite(line, 1, (size_t)(at - line), stdout);
+    say("\n[");
+    sayName(suffix);
+    say("] = ");
+    sayDecimal(value);
 }
 
-// Reading pass over the listing taken again now that OUTPUT exists.
-static void readEntries(DIR *dir, const char *outputNameStub, size_t stubLength, bool skipOutput, Tally *tally)
+// Reading pass over the listing taken again now that OUTPUT exists.  False
+// when the listing failed.
+static bool readEntries(DIR *dir, const char *outputNameStub, size_t stubLength, bool skipOutput, Tally *tally)
 {
     rewinddir(dir);
-    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
+    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
         const char *name = entry->d_name;
         if (strncmp(name, outputNameStub, stubLength) != 0)
             continue;
@@ -108,19 +143,17 @@ static void readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
             tally->badFile++;
             continue;
         }
-        // The listing tells what the entry is; a link may lead anywhere.
-        FileType type = entry->d_type == DT_REG                                  ? fileRegular
-                        : entry->d_type == DT_FIFO                               ? filePipe
-                        : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN ? fileUnknown
-                                                                                 : fileOther;
+        // The listing tells a regular file; anything else, a link
+        // included, is looked at once opened.
         int64_t value;
-        ValueRead result = readInt64(fd, type, &value);
+        ValueRead result = readInt64(fd, entry->d_type == DT_REG, &value);
         close(fd);
         if (result == valueFound)
             takeValue(name + stubLength, value, tally);
         else
             tally->badValue++;
     }
+    return errno == 0;
 }
 
 // Every figure is shown as a signed 32-bit number; the average is divided
@@ -131,56 +164,57 @@ static void printStatistics(const Tally *tally)
         "\nStatistics:\n  All = ", " BadFile = ", " BadValue = ", " Min= ", " Max= ", " Avarage = ", " Summ= ",
     };
     const int32_t figures[] = {
-        tally->matched, tally->badFile, tally->badValue, low32(tally->minimum), low32(tally->maximum),
-        low32(tally->sum / tally->valid), low32(tally->sum),
+        tally->matched, tally->badFile, tally->badValue, low32((uint64_t)tally->minimum),
+        low32((uint64_t)tally->maximum), low32(average(tally)), low32(tally->sumLow),
     };
     for (size_t i = 0; i < sizeof figures / sizeof figures[0]; i++) {
-        fputs(labels[i], stdout);
-        fputDecimal(figures[i], stdout);
+        say(labels[i]);
+        sayDecimal(figures[i]);
     }
-    putchar('\n');
+    say("\n");
 }
 
 int main(int argc, char *argv[])
 {
-    // A file-size limit makes a write fail, not the program die.
-    signal(SIGXFSZ, SIG_IGN);
+    startConsole();
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        fputs("PrefixTallyReport " VALUEFILES_VERSION "\n", stdout);
-        return 0;
+        say("PrefixTallyReport " VALUEFILES_VERSION "\n");
+        return finishConsole(0);
     }
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printUsage("INPUT");
-        fputs("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
-              "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
-              "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
-              "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
-              "\nPrefixTallyReport --version prints the version.\n", stdout);
-        return 0;
+        printHelp();
+        return finishConsole(0);
     }
 
     // Printed before the argument is taken, so it shows the default length.
-    fputs("\nstubLength=5\n", stdout);
+    say("\nstubLength=5\n");
     // The prefix is the whole argument, blanks and all.
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
     size_t stubLength = strlen(outputNameStub);
     printUsage(outputNameStub);
 
     DIR *dir = opendir(".");
-    if (dir == nullptr) {
-        fputs("\nThe working directory can not be listed\n", stderr);
-        return 1;
-    }
     Tally tally = {};
-    bool outputMatches = strncmp("OUTPUT", outputNameStub, stubLength) == 0;
-    bool skipOutput = !countEntries(dir, outputNameStub, stubLength, &tally) && outputMatches;
+    bool outputCounted = false;
+    if (dir == nullptr || !countEntries(dir, outputNameStub, stubLength, &tally, &outputCounted)) {
+        warn("\nThe working directory can not be listed\n");
+        if (dir != nullptr)
+            closedir(dir);
+        return finishConsole(1);
+    }
+    bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, stubLength) == 0;
 
-    // Without its count in OUTPUT the run reads nothing further.
+    // Without its count in OUTPUT the run reads nothing further.  A
+    // listing that fails part way leaves no partial sum behind.
     int status = 0;
     if (intToFile(tally.matched, "OUTPUT") == 0) {
-        fputs("\n     NUMBER of matched files=", stdout);
-        fputDecimal(tally.matched, stdout);
-        readEntries(dir, outputNameStub, stubLength, skipOutput, &tally);
+        say("\n     NUMBER of matched files=");
+        sayDecimal(tally.matched);
+        if (!readEntries(dir, outputNameStub, stubLength, skipOutput, &tally)) {
+            warn("\nThe working directory can not be listed\n");
+            tally.valid = 0;
+            status = 1;
+        }
     } else {
         status = 1;
     }
@@ -190,12 +224,12 @@ int main(int argc, char *argv[])
     int32_t numberResult = -1;
     if (tally.valid != 0) {
         printStatistics(&tally);
-        sumResult = low32(tally.sum);
+        sumResult = low32(tally.sumLow);
         numberResult = tally.matched;
     }
     if (intToFile(sumResult, "OUTPUTSUM") != 0)
         status = 1;
     if (intToFile(numberResult, "OUTPUTNUMBER") != 0)
         status = 1;
-    return status;
+    return finishConsole(status);
 }

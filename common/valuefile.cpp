@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,18 +58,33 @@ int openValueFile(const char *name)
     return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// Reads fd until the number at its front has ended, or to its end.
-static void readDecimal(int fd, FileType type, DecimalScan *scan)
+// Whether status is that of this program's own standard output or error.
+static bool isOwnOutput(const struct stat *status)
 {
-    if (type == fileUnknown) {
+    for (int fd = 1; fd <= 2; fd++) {
+        struct stat own;
+        if (fstat(fd, &own) == 0 && own.st_dev == status->st_dev && own.st_ino == status->st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Reads fd until the number at its front has ended, or to its end.
+static void readDecimal(int fd, bool regular, DecimalScan *scan)
+{
+    bool pipe = false;
+    if (!regular) {
         struct stat status;
         if (fstat(fd, &status) != 0)
             return;
-        type = S_ISREG(status.st_mode) ? fileRegular : S_ISFIFO(status.st_mode) ? filePipe : fileOther;
+        regular = S_ISREG(status.st_mode);
+        pipe = S_ISFIFO(status.st_mode);
+        if (pipe ? isOwnOutput(&status) : S_ISCHR(status.st_mode) && isatty(fd))
+            return;
     }
     // Opened without waiting for a writer; a writer that is there is now
     // waited for, up to the end of its bytes.
-    if (type == filePipe)
+    if (pipe)
         fcntl(fd, F_SETFL, 0);
     char buffer[4096];
     for (;;) {
@@ -78,25 +95,25 @@ static void readDecimal(int fd, FileType type, DecimalScan *scan)
             return;
         // A short read of a regular file is its end; spare the read that
         // would only say so.
-        if (type == fileRegular && (size_t)length < sizeof buffer)
+        if (regular && (size_t)length < sizeof buffer)
             return;
     }
 }
 
-ValueRead readInt64(int fd, FileType type, int64_t *value)
+ValueRead readInt64(int fd, bool regular, int64_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    readDecimal(fd, type, &scan);
+    readDecimal(fd, regular, &scan);
     if (!scan.digits)
         return valueMissing;
     *value = clampedInt64(&scan);
     return valueFound;
 }
 
-ValueRead readInt32(int fd, FileType type, int32_t *value)
+ValueRead readInt32(int fd, bool regular, int32_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    readDecimal(fd, type, &scan);
+    readDecimal(fd, regular, &scan);
     if (!scan.digits)
         return valueMissing;
     return fitsInt32(&scan, value) ? valueFound : valueOutside;
@@ -107,25 +124,56 @@ char *decimal(char *out, int64_t value)
     return std::to_chars(out, out + decimalRoom, value).ptr;
 }
 
-void fputDecimal(int64_t value, FILE *stream)
+// Takes an exclusive lock on fd, waiting up to about two seconds for a run
+// that holds it.  A file system without locks is written unlocked.
+static bool lockResult(int fd)
 {
-    char text[decimalRoom];
-    const char *end = decimal(text, value);
-    fwrite(text, 1, (size_t)(end - text), stream);
+    long waited = 0;
+    for (long pause = 1; flock(fd, LOCK_EX | LOCK_NB) != 0;) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (waited >= 2000)
+            return false;
+        struct timespec nap = { 0, pause * 1000000L };
+        nanosleep(&nap, nullptr);
+        waited += pause;
+        pause = pause < 64 ? pause * 2 : 64;
+    }
+    return true;
 }
 
 int createValueFile(const char *name, bool exclusive)
 {
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    return open(name, flags, 0666);
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    int fd = open(name, flags, 0666);
+    if (fd < 0 || exclusive)
+        return fd;
+    struct stat status;
+    if (!lockResult(fd) || fstat(fd, &status) != 0 || (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-bool putValue(int fd, int32_t value)
+bool putValue(int fd, const char *name, int32_t value)
 {
     char text[decimalRoom];
     size_t length = (size_t)(decimal(text, value) - text);
-    bool written = write(fd, text, length) == (ssize_t)length;
-    return close(fd) == 0 && written;
+    if (write(fd, text, length) != (ssize_t)length) {
+        // The run fails already; nothing more can be done if this fails too.
+        (void)!ftruncate(fd, 0);
+        close(fd);
+        return false;
+    }
+    if (close(fd) != 0) {
+        // The descriptor is gone: what the file kept is emptied by name.
+        (void)!truncate(name, 0);
+        return false;
+    }
+    return true;
 }
 
 ValueWrite writeValueFile(const char *name, int32_t value)
@@ -133,5 +181,5 @@ ValueWrite writeValueFile(const char *name, int32_t value)
     int fd = createValueFile(name, false);
     if (fd < 0)
         return valueNotCreated;
-    return putValue(fd, value) ? valueWritten : valueNotWritten;
+    return putValue(fd, name, value) ? valueWritten : valueNotWritten;
 }

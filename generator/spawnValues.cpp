@@ -5,16 +5,14 @@
 //        spawnValues --help | --version
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "valuefile.h"
 
 static const char prefix[] = "RANDOMS_";
@@ -41,9 +39,7 @@ static bool readSettings(int argc, char *argv[], Settings *settings)
         if (end == argv[i])
             continue;
         if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-            fputs("\nArgument ", stderr);
-            fputs(argv[i], stderr);
-            fputs(" is outside the signed 32-bit span\n", stderr);
+            warnName("\nArgument ", argv[i], " is outside the signed 32-bit span\n");
             return false;
         }
         *fields[i - 1] = (int32_t)value;
@@ -65,51 +61,58 @@ static void printUsage(const Settings *settings)
     };
     const int32_t values[] = { settings->number, settings->seed, settings->range, settings->shift };
     for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
-        fputs(labels[i], stdout);
-        fputDecimal(values[i], stdout);
+        say(labels[i]);
+        sayDecimal(values[i]);
     }
-    putchar('\n');
+    say("\n");
 }
 
 // Removes every entry under the prefix, so that only this run's files are
-// left there.  An entry that stays fails the run.  False when the
-// directory cannot be listed.
+// left there.  An entry that stays fails the run; one that is gone already
+// (another run removed it) is what the clean-up wants.  False, after
+// saying so, when the directory cannot be listed to its end.
 static bool removeOldFiles(int *status)
 {
     DIR *dir = opendir(".");
     if (dir == nullptr) {
-        fputs("\nThe working directory can not be listed\n", stderr);
+        warn("\nThe working directory can not be listed\n");
         return false;
     }
     int removed = 0;
-    for (const struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
+    const struct dirent *entry;
+    // readdir tells the end of the listing from a failure only by errno.
+    while ((errno = 0, entry = readdir(dir)) != nullptr) {
         if (strncmp(entry->d_name, prefix, prefixLength) != 0)
             continue;
-        fputs("\ndelete old:     ", stdout);
-        fputs(entry->d_name, stdout);
+        say("\ndelete old:     ");
+        sayName(entry->d_name);
         if (unlink(entry->d_name) == 0) {
             removed++;
-        } else {
-            fputs("\nEntry ", stderr);
-            fputs(entry->d_name, stderr);
-            fputs(" can not be removed", stderr);
+        } else if (errno != ENOENT) {
+            warnName("\nEntry ", entry->d_name, " can not be removed");
             *status = 1;
         }
     }
+    bool listed = errno == 0;
     closedir(dir);
     if (removed > 0) {
-        fputs("\n Deleted ", stdout);
-        fputDecimal(removed, stdout);
-        fputs(" found files with the prfeix RANDOMS_ before generation\n", stdout);
+        say("\n Deleted ");
+        sayDecimal(removed);
+        say(" found files with the prfeix RANDOMS_ before generation\n");
     }
-    return true;
+    if (!listed)
+        warn("\nThe working directory can not be listed\n");
+    return listed;
 }
 
 // One value file per index.  A number is drawn only for a file that was
 // created, so a file that cannot be created shifts the later values by one
 // index, while one that cannot be written keeps them in place.  Every file
 // is new: an entry that reappeared under the prefix since the clean-up is
-// not this run's, and it is neither followed nor overwritten.
+// not this run's, and it is neither followed nor overwritten.  Any other
+// failure to create a file (a removed, full or read-only directory, no
+// descriptor left) would repeat for every later index, so it ends the
+// generation.
 static void writeValueFiles(const Settings *settings, int *status)
 {
     char name[prefixLength + decimalRoom + 1];
@@ -118,10 +121,11 @@ static void writeValueFiles(const Settings *settings, int *status)
         *decimal(name + prefixLength, k) = '\0';
         int fd = createValueFile(name, true);
         if (fd < 0) {
-            fputs("\nFile ", stderr);
-            fputs(name, stderr);
-            fputs(" can not be opened", stderr);
+            bool blocked = errno == EEXIST;
+            warnName("\nFile ", name, " can not be opened");
             *status = 1;
+            if (!blocked)
+                return;
             continue;
         }
         // random() is never negative, so the 64-bit remainder lies between
@@ -129,52 +133,54 @@ static void writeValueFiles(const Settings *settings, int *status)
         // the low 32 bits.
         int64_t wide = (int64_t)random() % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = (int32_t)(uint32_t)(uint64_t)wide;
-        if (!putValue(fd, value)) {
-            fputs("\nFile ", stderr);
-            fputs(name, stderr);
-            fputs(" can not be written", stderr);
+        if (!putValue(fd, name, value)) {
+            warnName("\nFile ", name, " can not be written");
             *status = 1;
             continue;
         }
-        fputs("\n", stdout);
-        fputs(name, stdout);
-        fputs(" -> ", stdout);
-        fputDecimal(value, stdout);
+        say("\n");
+        sayName(name);
+        say(" -> ");
+        sayDecimal(value);
     }
+}
+
+static void printHelp()
+{
+    say("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
+        "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
+        "\nthe next random() draw after srandom(seed), modulo range, plus shift."
+        "\nspawnValues --version prints the version.\n");
 }
 
 int main(int argc, char *argv[])
 {
-    // A file-size limit makes a write fail, not the program die.
-    signal(SIGXFSZ, SIG_IGN);
+    startConsole();
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        fputs("spawnValues " VALUEFILES_VERSION "\n", stdout);
-        return 0;
+        say("spawnValues " VALUEFILES_VERSION "\n");
+        return finishConsole(0);
     }
     // "--help" holds no number, so the usage block shows the defaults.
     bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
 
     Settings settings = { 5, 760956975, 100, 1 };
     if (!readSettings(argc, argv, &settings))
-        return 1;
+        return finishConsole(1);
     printUsage(&settings);
     if (help) {
-        fputs("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
-              "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
-              "\nthe next random() draw after srandom(seed), modulo range, plus shift."
-              "\nspawnValues --version prints the version.\n", stdout);
-        return 0;
+        printHelp();
+        return finishConsole(0);
     }
     // Every value is taken modulo range: refuse 0 before anything changes.
     if (settings.range == 0) {
-        fputs("\nrange = 0 would divide by zero: nothing is removed or written\n", stderr);
-        return 1;
+        warn("\nrange = 0 would divide by zero: nothing is removed or written\n");
+        return finishConsole(1);
     }
     srandom((unsigned int)settings.seed);
     int status = 0;
     if (!removeOldFiles(&status))
-        return 1;
+        return finishConsole(1);
     writeValueFiles(&settings, &status);
-    putchar('\n');
-    return status;
+    say("\n");
+    return finishConsole(status);
 }

@@ -145,13 +145,14 @@ TEST(PairCalc, FailuresAreReportedAndLeaveOutput)
         checkCalculations(row);
 }
 
-// A result that cannot be written whole: nothing of 42 fits, or only its 4.
+// A result that cannot be written whole: nothing of 42 fits, or only its 4,
+// and OUTPUT is left empty rather than holding 4.
 TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
 {
     const struct {
         long limit;
         const char *left;
-    } cases[] = {{0, ""}, {1, "4"}};
+    } cases[] = {{0, ""}, {1, ""}};
     for (const auto &c : cases) {
         Sandbox box{file("INPUT1", "6"), file("INPUT2", "7")};
         Options limited;
@@ -243,21 +244,6 @@ TEST(PairCalc, BadOperatorOpensNoFile)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.err, badOperator("x"));
     EXPECT_EQ(r.status, 1);
-}
-
-// Standard output that cannot take the report does not stop OUTPUT.
-TEST(PairCalc, StandardOutputClosedOrFull)
-{
-    for (bool full : {false, true}) {
-        Sandbox box{file("INPUT1", "3"), file("INPUT2", "4")};
-        Options options;
-        options.stdoutClosed = !full;
-        options.stdoutFull = full;
-        Result r = box.run(pairCalc, {"A"}, options);
-        EXPECT_EQ(r.err, "") << full;
-        EXPECT_EQ(r.status, 0) << full;
-        EXPECT_EQ(box.read("OUTPUT"), "7") << full;
-    }
 }
 
 }  // namespace

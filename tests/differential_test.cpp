@@ -130,13 +130,41 @@ std::string shown(const std::string &text)
 }
 
 // The low 32 bits of x as a signed number, by arithmetic on the residue.
-long long wrap32(__int128 x)
+long long wrap32(long long x)
 {
-    const __int128 span = (__int128)1 << 32;
-    __int128 r = x % span;
+    const long long span = 1LL << 32;
+    long long r = x % span;
     if (r < 0)
         r += span;
-    return static_cast<long long>(r >= span / 2 ? r - span : r);
+    return r >= span / 2 ? r - span : r;
+}
+
+// The low 32 bits of the sum of values, from their sum modulo 2^64.
+long long sumLow32(const std::multiset<long long> &values)
+{
+    uint64_t sum = std::accumulate(values.begin(), values.end(), uint64_t{0},
+                                   [](uint64_t total, long long v) { return total + static_cast<uint64_t>(v); });
+    return wrap32(static_cast<long long>(sum & 0xffffffffu));
+}
+
+// The exact mean of values, truncated toward zero, without a wider type:
+// each value is v = q * n + r, so the sum is n * sum(q) + sum(r), and
+// sum(r), far smaller, is divided again.
+long long truncatedMean(const std::multiset<long long> &values)
+{
+    const long long n = static_cast<long long>(values.size());
+    long long quotients = 0, remainders = 0;
+    for (long long v : values) {
+        quotients += v / n;
+        remainders += v % n;
+    }
+    long long mean = quotients + remainders / n;
+    long long left = remainders % n;
+    if (mean > 0 && left < 0)
+        mean--;
+    else if (mean < 0 && left > 0)
+        mean++;
+    return mean;
 }
 
 // What strtoll makes of text: false when it finds no number; a number past
@@ -222,7 +250,7 @@ TEST(Differential, SpawnValues)
             std::string out, err;
             int status = 1;
             if (!refused.empty()) {
-                err = "\nArgument " + refused + " is outside the signed 32-bit span\n";
+                err = refusedArgument(refused);
             } else if (range == 0) {
                 out = generatorUsage(number, settings[1], range, shift);
                 err = "\nrange = 0 would divide by zero: nothing is removed or written\n";
@@ -373,11 +401,10 @@ TEST(Differential, PrefixTallyReport)
             std::string out = collectorHead(prefix) + countLine(matched) + lines;
             std::string sumText = "1", numberText = "-1";
             if (!values.empty()) {
-                __int128 sum = std::accumulate(values.begin(), values.end(), (__int128)0);
-                sumText = std::to_string(wrap32(sum));
+                sumText = std::to_string(sumLow32(values));
                 numberText = std::to_string(matched);
                 out += statistics(matched, badFile, badValue, wrap32(*values.begin()), wrap32(*values.rbegin()),
-                                  wrap32(sum / static_cast<__int128>(values.size())), wrap32(sum));
+                                  wrap32(truncatedMean(values)), sumLow32(values));
             }
 
             Sandbox box(before);
@@ -455,7 +482,7 @@ TEST(Differential, PairCalc)
                     else if (value[i] < INT32_MIN || value[i] > INT32_MAX)
                         err = outOfSpan(name);
                 }
-                const __int128 a = value[0], b = value[1];
+                const long long a = value[0], b = value[1];
                 if (!err.empty()) {
                 } else if (symbol == '/' && b == 0) {
                     err = divisorError;

@@ -262,13 +262,14 @@ TEST(SpawnValues, PlantedLinksAreNotFollowed)
                                       {"RANDOMS_2", "7"}}));
 }
 
-// A value that cannot be written whole is a failure; it keeps its draw, so
-// later files keep their values.  Shift -50 gives -44, -9, 47, 47, -10.
+// A value that cannot be written whole is a failure, and its file is left
+// empty rather than holding a wrong number; it keeps its draw, so later
+// files keep their values.  Shift -50 gives -44, -9, 47, 47, -10.
 struct WriteLimit {
     long limit;
     std::string out;  // after the usage block
     std::string err;
-    Listing files;    // regular files left, whole or in part
+    Listing files;
 };
 
 TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
@@ -281,10 +282,10 @@ TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
         {1, "\n", "\nFile RANDOMS_0 can not be written\nFile RANDOMS_1 can not be written"
                   "\nFile RANDOMS_2 can not be written\nFile RANDOMS_3 can not be written"
                   "\nFile RANDOMS_4 can not be written",
-         {{"RANDOMS_0", "-"}, {"RANDOMS_1", "-"}, {"RANDOMS_2", "4"}, {"RANDOMS_3", "4"}, {"RANDOMS_4", "-"}}},
+         {{"RANDOMS_0", ""}, {"RANDOMS_1", ""}, {"RANDOMS_2", ""}, {"RANDOMS_3", ""}, {"RANDOMS_4", ""}}},
         {2, generatorLine(1, -9) + generatorLine(2, 47) + generatorLine(3, 47) + "\n",
          "\nFile RANDOMS_0 can not be written\nFile RANDOMS_4 can not be written",
-         {{"RANDOMS_0", "-4"}, {"RANDOMS_1", "-9"}, {"RANDOMS_2", "47"}, {"RANDOMS_3", "47"}, {"RANDOMS_4", "-1"}}},
+         {{"RANDOMS_0", ""}, {"RANDOMS_1", "-9"}, {"RANDOMS_2", "47"}, {"RANDOMS_3", "47"}, {"RANDOMS_4", ""}}},
     };
     for (const WriteLimit &c : cases) {
         Sandbox box;
@@ -323,7 +324,7 @@ void checkArgumentOutOfSpan(const OutOfSpan &c)
     Sandbox box{file("RANDOMS_old", "3")};
     Result r = box.run(spawnValues, c.args);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nArgument " + c.named + " is outside the signed 32-bit span\n");
+    EXPECT_EQ(r.err, refusedArgument(c.named));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
 }
@@ -370,30 +371,17 @@ TEST(SpawnValues, WorkingDirectoryThatCannotBeListed)
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
 }
 
+// A creation failure that would repeat for every later index ends the
+// generation at the first.
 TEST(SpawnValues, RemovedWorkingDirectory)
 {
     Sandbox box;
     Options gone;
     gone.removeWorkingDir = true;
-    Result r = box.run(spawnValues, {"2"}, gone);
-    EXPECT_EQ(r.out, generatorUsage(2, 760956975, 100, 1) + "\n");
-    EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be opened\nFile RANDOMS_1 can not be opened");
+    Result r = box.run(spawnValues, {"1000000"}, gone);
+    EXPECT_EQ(r.out, generatorUsage(1000000, 760956975, 100, 1) + "\n");
+    EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be opened");
     EXPECT_EQ(r.status, 1);
-}
-
-// Standard output that cannot take the report does not stop the files.
-TEST(SpawnValues, StandardOutputClosedOrFull)
-{
-    for (bool full : {false, true}) {
-        Sandbox box{file("RANDOMS_old", "3")};
-        Options options;
-        options.stdoutClosed = !full;
-        options.stdoutFull = full;
-        Result r = box.run(spawnValues, {}, options);
-        EXPECT_EQ(r.err, "") << full;
-        EXPECT_EQ(r.status, 0) << full;
-        EXPECT_EQ(box.listing(), filesOf(kDefaultValues)) << full;
-    }
 }
 
 }  // namespace

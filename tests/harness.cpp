@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,15 +40,6 @@ Entry namedPipe(std::string name) { return {Kind::Fifo, std::move(name), {}}; }
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
-bool canFailListing()
-{
-#if defined(__x86_64__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 namespace {
 
 [[noreturn]] void fail(const std::string &what)
@@ -65,6 +58,42 @@ void writeAll(int fd, const std::string &bytes)
     }
 }
 
+// The system call convention the filter below checks for: this build's
+// own, so that a call made any other way is let through untouched.
+#if defined(__x86_64__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint32_t kFilterArch = AUDIT_ARCH_ARM;
+#elif defined(__s390x__)
+constexpr uint32_t kFilterArch = AUDIT_ARCH_S390X;
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint32_t kFilterArch = AUDIT_ARCH_PPC64LE;
+#elif defined(__mips__) && _MIPS_SIM == _ABI64 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint32_t kFilterArch = AUDIT_ARCH_MIPSEL64;
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint32_t kFilterArch = AUDIT_ARCH_MIPSEL;
+#else
+constexpr uint32_t kFilterArch = 0;  // unknown here: no filter
+#endif
+
+// unlink exists beside unlinkat only on the older system call tables.
+#ifdef __NR_unlink
+constexpr uint32_t kUnlink = __NR_unlink;
+#else
+constexpr uint32_t kUnlink = ~0u;
+#endif
+
+// The low 32 bits of a 64-bit system call argument, where the byte order
+// puts them.
+constexpr uint32_t lowWord(size_t offset)
+{
+    return static_cast<uint32_t>(offset) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+}
+
 // Installs a seccomp filter: with refuseDirectories every openat with
 // O_DIRECTORY, as opendir makes it, fails with EACCES; with refuseUnlink
 // every unlink and unlinkat fails with EPERM.  Permission bits cannot do
@@ -72,17 +101,19 @@ void writeAll(int fd, const std::string &bytes)
 // RLIMIT_NOFILE.
 bool installFilter(bool refuseDirectories, bool refuseUnlink)
 {
+    if (kFilterArch == 0)
+        return false;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFilterArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlink : ~0u, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? kUnlink : ~0u, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlinkat : ~0u, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseDirectories ? __NR_openat : ~0u, 2, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowWord(offsetof(struct seccomp_data, args[2]))),
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -97,7 +128,42 @@ int removeOne(const char *path, const struct stat *, int, struct FTW *)
     return ::remove(path);
 }
 
+// Points fd at where stream says, for the child; pipe is the test's pipe.
+void redirect(int fd, Stream stream, int pipe, int errPipe)
+{
+    int target = -1;
+    switch (stream) {
+    case Stream::Captured: ::dup2(pipe, fd); return;
+    case Stream::IntoErr: ::dup2(errPipe, fd); return;
+    case Stream::Closed: ::close(fd); return;
+    case Stream::Full: target = ::open("/dev/full", O_WRONLY); break;
+    case Stream::ReaderGone: {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            ::_exit(126);
+        ::close(ends[0]);
+        target = ends[1];
+        break;
+    }
+    }
+    ::dup2(target, fd);
+    ::close(target);
+}
+
 }  // namespace
+
+bool canFailListing()
+{
+    // Under an emulator the filter may be refused: try it once.
+    static const bool can = [] {
+        pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(installFilter(true, true) ? 0 : 1);
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return can;
+}
 
 Sandbox::Sandbox()
 {
@@ -213,7 +279,7 @@ Listing Sandbox::listing() const
 Result Sandbox::run(const char *program, const std::vector<std::string> &args,
                     const Options &options) const
 {
-    std::string workDir = path_;
+    std::string workDir = options.inside.empty() ? path_ : path_ + "/" + options.inside;
     if (options.removeWorkingDir) {
         workDir = path_ + "/.gone";
         if (::mkdir(workDir.c_str(), 0755) != 0)
@@ -239,22 +305,20 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::_exit(126);
         if (options.removeWorkingDir && ::rmdir(workDir.c_str()) != 0)
             ::_exit(126);
-        if (options.stdoutFull) {
-            int full = ::open("/dev/full", O_WRONLY);
-            ::dup2(full, 1);
-            ::close(full);
-        } else if (options.stdoutClosed) {
-            ::close(1);
-        } else {
-            ::dup2(outPipe[1], 1);
-        }
-        ::dup2(errPipe[1], 2);
+        redirect(1, options.stdoutTo, outPipe[1], errPipe[1]);
+        redirect(2, options.stderrTo, errPipe[1], errPipe[1]);
         ::close(0);
+        ::umask(static_cast<mode_t>(options.umask));
         // SIGXFSZ keeps its default action: the programs must not die of it.
         if (options.fileSizeLimit >= 0) {
             struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                                    static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.openFileLimit >= 0) {
+            struct rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
+                                   static_cast<rlim_t>(options.openFileLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
         }
         if ((options.failListing || options.failUnlink) &&
             !installFilter(options.failListing, options.failUnlink))
@@ -360,5 +424,79 @@ Terminal::Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
 }
 
 Terminal::~Terminal() { ::close(master_); }
+
+void Terminal::type(const std::string &text) const { writeAll(master_, text); }
+
+std::string Terminal::unread() const
+{
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail("open " + path_);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+TestFs::TestFs(const Sandbox &box, const std::string &name, const std::vector<std::string> &options)
+    : path_(box.path() + "/" + name)
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        why_ = "no /dev/fuse here";
+        return;
+    }
+    if (::mkdir(path_.c_str(), 0755) != 0)
+        fail("mkdir " + path_);
+    struct stat outside;
+    if (::stat(box.path().c_str(), &outside) != 0)
+        fail("stat " + box.path());
+    std::vector<std::string> words = {TESTFS_PATH, path_};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0)
+        fail("fork");
+    if (pid_ == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Mounted once the directory is on another device; five seconds at
+    // the most.
+    for (int tries = 0; tries < 500; tries++) {
+        struct stat inside;
+        if (::stat(path_.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev)
+            return;
+        int status;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            why_ = "the test file system could not be mounted (no right to mount here?)";
+            return;
+        }
+        struct timespec tick = {0, 10000000L};
+        ::nanosleep(&tick, nullptr);
+    }
+    why_ = "the test file system did not appear";
+    ::kill(pid_, SIGKILL);
+    int status;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+TestFs::~TestFs()
+{
+    if (pid_ < 0)
+        return;
+    ::umount2(path_.c_str(), MNT_DETACH);
+    int status;
+    ::waitpid(pid_, &status, 0);
+}
 
 }  // namespace harness

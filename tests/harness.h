@@ -34,13 +34,25 @@ Entry namedPipe(std::string name);
 // "<dir>", "<fifo>", "-> target" for the other kinds.
 using Listing = std::map<std::string, std::string>;
 
+// Where the child's standard output or error goes.
+enum class Stream {
+    Captured,    // a pipe to the test, into Result::out or Result::err
+    Closed,      // the descriptor is closed
+    Full,        // /dev/full
+    ReaderGone,  // a pipe whose reader has left (writes fail with EPIPE)
+    IntoErr,     // standard output only: the standard error pipe, as 2>&1
+};
+
 struct Options {
     long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ left to its default
+    long openFileLimit = -1;        // RLIMIT_NOFILE in the child
     bool failListing = false;       // opening a directory fails with EACCES
     bool failUnlink = false;        // removing an entry fails with EPERM
-    bool stdoutClosed = false;      // fd 1 closed
-    bool stdoutFull = false;        // fd 1 on /dev/full
+    Stream stdoutTo = Stream::Captured;
+    Stream stderrTo = Stream::Captured;
     bool removeWorkingDir = false;  // run in a directory removed before exec
+    std::string inside;             // run in this subdirectory of the sandbox
+    int umask = 022;
     int timeoutSeconds = 20;        // killed after this long
 };
 
@@ -92,8 +104,7 @@ private:
     std::thread thread_;
 };
 
-// A pseudo-terminal that nobody types into, for entries that lead to a
-// device that never has input.
+// A pseudo-terminal, for entries that lead to a terminal.
 class Terminal {
 public:
     Terminal();
@@ -101,10 +112,33 @@ public:
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
     const std::string &path() const { return path_; }
+    // Types text, as a user at the keyboard would.
+    void type(const std::string &text) const;
+    // What was typed and is still there to be read.
+    std::string unread() const;
 
 private:
     int master_;
     std::string path_;
+};
+
+// The test file system (testfs.cpp) mounted on a new subdirectory of a
+// sandbox, with testfs's options; unmounted on destruction, which must
+// come before the sandbox's.  Without /dev/fuse or the right to mount,
+// mounted() is false and why() says why.
+class TestFs {
+public:
+    TestFs(const Sandbox &box, const std::string &name, const std::vector<std::string> &options);
+    ~TestFs();
+    TestFs(const TestFs &) = delete;
+    TestFs &operator=(const TestFs &) = delete;
+    bool mounted() const { return why_.empty(); }
+    const std::string &why() const { return why_; }
+
+private:
+    std::string path_;
+    int pid_ = -1;
+    std::string why_;
 };
 
 // Shorthands for expected texts.

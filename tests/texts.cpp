@@ -1,6 +1,7 @@
 #include "texts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,6 +26,28 @@ std::string join(std::initializer_list<std::string_view> pieces)
 
 }  // namespace
 
+std::string printed(const std::string &name)
+{
+    std::string text;
+    for (unsigned char c : name) {
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            text += escape;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+std::string refusedArgument(const std::string &argument)
+{
+    return join({"\nArgument ", printed(argument), " is outside the signed 32-bit span\n"});
+}
+
 std::string generatorUsage(long long number, long long seed, long long range, long long shift)
 {
     return join({"\nUsage: spawnValues [number [seed value [ range [shift] ] ] ]\n", blanks(20), "number = ",
@@ -48,7 +71,7 @@ std::string generatorLines(const std::vector<long long> &values)
     return text;
 }
 
-std::string deleteLine(const std::string &name) { return join({"\ndelete old:", blanks(5), name}); }
+std::string deleteLine(const std::string &name) { return join({"\ndelete old:", blanks(5), printed(name)}); }
 
 std::string deletedSummary(long long count)
 {
@@ -57,7 +80,7 @@ std::string deletedSummary(long long count)
 
 std::string collectorHead(const std::string &prefix)
 {
-    return join({"\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n", blanks(26), "FilePrefix = ", prefix,
+    return join({"\nstubLength=5\n\nUsage: PrefixTallyReport [FilePrefix ]\n", blanks(26), "FilePrefix = ", printed(prefix),
                  "\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM"});
 }
 
@@ -65,7 +88,7 @@ std::string countLine(long long matched) { return join({"\n", blanks(5), "NUMBER
 
 std::string valueLine(const std::string &suffix, long long value)
 {
-    return join({"\n[", suffix, "] = ", number(value)});
+    return join({"\n[", printed(suffix), "] = ", number(value)});
 }
 
 std::string statistics(long long all, long long badFile, long long badValue, long long min, long long max,
@@ -91,7 +114,7 @@ std::string negation(long long result, long long first)
 
 std::string badOperator(const std::string &argument)
 {
-    return join({"\nThe operator found in argument position = ", argument, " is not among the interpretables: ASMDN\n"});
+    return join({"\nThe operator found in argument position = ", printed(argument), " is not among the interpretables: ASMDN\n"});
 }
 
 std::string noNumber(const char *name)

@@ -7,6 +7,12 @@
 
 namespace texts {
 
+// name as the programs print it: a control byte as a backslash and three
+// octal digits, a backslash doubled.
+std::string printed(const std::string &name);
+// The message for an argument outside the signed 32-bit span.
+std::string refusedArgument(const std::string &argument);
+
 // spawnValues
 std::string generatorUsage(long long number, long long seed, long long range, long long shift);
 std::string generatorDefaultUsage();
@@ -21,6 +27,10 @@ std::string countLine(long long matched);
 std::string valueLine(const std::string &suffix, long long value);
 std::string statistics(long long all, long long badFile, long long badValue, long long min, long long max,
                        long long average, long long sum);
+
+// Every program, when its standard output or error fails.
+inline constexpr char streamFailed[] = "\nThe standard output can not be written\n";
+inline constexpr char listingFailed[] = "\nThe working directory can not be listed\n";
 
 // pairCalc
 // Defined here so that tables in other files may use them at start-up.

@@ -1,0 +1,116 @@
+#include "console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "valuefile.h"
+
+// The error that ended each stream's printing, or 0.
+static int outError;
+static int errError;
+
+void startConsole()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is fd itself.
+        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (fd == 1)
+            outError = EBADF;
+        if (fd == 2)
+            errError = EBADF;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Writes length bytes to stream unless it has failed before; keeps the
+// error of a write that fails.
+static void put(const char *bytes, size_t length, FILE *stream, int *error)
+{
+    if (*error == 0 && length > 0 && fwrite(bytes, 1, length, stream) != length)
+        *error = errno != 0 ? errno : EIO;
+}
+
+static void putSafely(const char *name, FILE *stream, int *error)
+{
+    const char *run = name;
+    for (const char *at = name;; at++) {
+        unsigned char c = (unsigned char)*at;
+        if (c >= 0x20 && c != 0x7f && c != '\\')
+            continue;
+        put(run, (size_t)(at - run), stream, error);
+        if (c == 0)
+            return;
+        char escape[4] = { '\\', '\\' };
+        size_t length = 2;
+        if (c != '\\') {
+            escape[1] = (char)('0' + (c >> 6));
+            escape[2] = (char)('0' + ((c >> 3) & 7));
+            escape[3] = (char)('0' + (c & 7));
+            length = 4;
+        }
+        put(escape, length, stream, error);
+        run = at + 1;
+    }
+}
+
+void say(const char *text)
+{
+    put(text, strlen(text), stdout, &outError);
+}
+
+void sayDecimal(int64_t value)
+{
+    char text[decimalRoom];
+    put(text, (size_t)(decimal(text, value) - text), stdout, &outError);
+}
+
+void sayName(const char *name)
+{
+    putSafely(name, stdout, &outError);
+}
+
+static void flushOut()
+{
+    if (outError == 0 && fflush(stdout) != 0)
+        outError = errno != 0 ? errno : EIO;
+}
+
+void warn(const char *text)
+{
+    flushOut();
+    put(text, strlen(text), stderr, &errError);
+}
+
+void warnName(const char *before, const char *name, const char *after)
+{
+    flushOut();
+    put(before, strlen(before), stderr, &errError);
+    putSafely(name, stderr, &errError);
+    put(after, strlen(after), stderr, &errError);
+}
+
+int finishConsole(int status)
+{
+    flushOut();
+    if (outError == EPIPE || errError == EPIPE) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        signal(SIGPIPE, SIG_DFL);
+        sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+        raise(SIGPIPE);
+    }
+    if (outError != 0 || errError != 0) {
+        warn("\nThe standard output can not be written\n");
+        return 1;
+    }
+    return status;
+}

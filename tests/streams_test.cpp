@@ -1,0 +1,112 @@
+// Standard output and error in every program: a failed stream is a failed
+// run, a reader that left ends the run by SIGPIPE once every result file
+// is written, and messages keep their order among the report's lines.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "texts.h"
+
+using namespace harness;
+using namespace texts;
+
+namespace {
+
+struct StreamCase {
+    const char *title;
+    const char *program;
+    std::vector<std::string> args;
+    std::vector<Entry> before;
+    Stream stdoutTo;
+    Stream stderrTo;
+    std::string out;  // what reached the test
+    std::string err;
+    int status;
+    Listing after;  // the entries the test looks at
+};
+
+// Runs one row of the table; SCOPED_TRACE names it in any failure.
+void checkStreams(const StreamCase &c)
+{
+    SCOPED_TRACE(c.title);
+    Sandbox box(c.before);
+    Options options;
+    options.stdoutTo = c.stdoutTo;
+    options.stderrTo = c.stderrTo;
+    Result r = box.run(c.program, c.args, options);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    Listing files = box.listing();
+    for (const auto &[name, contents] : c.after)
+        EXPECT_EQ(files[name], contents) << name;
+}
+
+const int kKilledByPipe = 128 + SIGPIPE;
+
+// Enough entries that the report fills standard output's buffer before
+// the sum is written.
+std::vector<Entry> manyInputs()
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < 400; i++)
+        entries.push_back(file("INPUT" + std::to_string(i), "1"));
+    return entries;
+}
+
+const Listing kTwoFiles = {{"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}};
+const Listing kManyResults = {{"OUTPUT", "400"}, {"OUTPUTSUM", "400"}, {"OUTPUTNUMBER", "400"}};
+const std::vector<Entry> kOperands = {file("INPUT1", "3"), file("INPUT2", "4")};
+const std::string kGeneratorReport = generatorUsage(2, 760956975, 100, 1) + generatorLines({7, 42}) + "\n";
+const std::string kBlockedReport =
+    generatorUsage(2, 760956975, 100, 1) + deleteLine("RANDOMS_0") + generatorLine(1, 7) + "\n";
+
+const StreamCase kStreams[] = {
+    {"generatorOutputClosed", spawnValues, {"2"}, {}, Stream::Closed, Stream::Captured, "", streamFailed, 1, kTwoFiles},
+    {"generatorOutputFull", spawnValues, {"2"}, {}, Stream::Full, Stream::Captured, "", streamFailed, 1, kTwoFiles},
+    {"generatorReaderLeft", spawnValues, {"2"}, {}, Stream::ReaderGone, Stream::Captured, "", "", kKilledByPipe,
+     kTwoFiles},
+    {"generatorErrorClosed", spawnValues, {"2"}, {dir("RANDOMS_0")}, Stream::Captured, Stream::Closed, kBlockedReport,
+     "", 1, {{"RANDOMS_1", "7"}}},
+    {"generatorErrorReaderLeft", spawnValues, {"2"}, {dir("RANDOMS_0")}, Stream::Captured, Stream::ReaderGone,
+     kBlockedReport, "", kKilledByPipe, {{"RANDOMS_1", "7"}}},
+    // 2>&1: the usage block comes before the message that follows it.
+    {"generatorMessageAfterTheUsage", spawnValues, {"1", "2", "0"}, {}, Stream::IntoErr, Stream::Captured, "",
+     generatorUsage(1, 2, 0, 1) + "\nrange = 0 would divide by zero: nothing is removed or written\n", 1, {}},
+    {"generatorHelpOnAFullOutput", spawnValues, {"--help"}, {}, Stream::Full, Stream::Captured, "", streamFailed, 1,
+     {}},
+    {"collectorOutputClosed", prefixTallyReport, {}, manyInputs(), Stream::Closed, Stream::Captured, "", streamFailed,
+     1, kManyResults},
+    {"collectorOutputFull", prefixTallyReport, {}, manyInputs(), Stream::Full, Stream::Captured, "", streamFailed, 1,
+     kManyResults},
+    {"collectorReaderLeft", prefixTallyReport, {}, manyInputs(), Stream::ReaderGone, Stream::Captured, "", "",
+     kKilledByPipe, kManyResults},
+    {"collectorMessageAfterTheCount", prefixTallyReport, {}, {file("INPUT1", "3"), dir("OUTPUTSUM")}, Stream::IntoErr,
+     Stream::Captured, "",
+     collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3) +
+         "\nFile OUTPUTSUM can not be written",
+     1, {{"OUTPUTNUMBER", "1"}}},
+    {"collectorVersionOnAClosedOutput", prefixTallyReport, {"--version"}, {}, Stream::Closed, Stream::Captured, "",
+     streamFailed, 1, {}},
+    {"calculatorOutputClosed", pairCalc, {"A"}, kOperands, Stream::Closed, Stream::Captured, "", streamFailed, 1,
+     {{"OUTPUT", "7"}}},
+    {"calculatorOutputFull", pairCalc, {"A"}, kOperands, Stream::Full, Stream::Captured, "", streamFailed, 1,
+     {{"OUTPUT", "7"}}},
+    {"calculatorReaderLeft", pairCalc, {"A"}, kOperands, Stream::ReaderGone, Stream::Captured, "", "", kKilledByPipe,
+     {{"OUTPUT", "7"}}},
+    {"calculatorErrorReaderLeft", pairCalc, {"x"}, kOperands, Stream::Captured, Stream::ReaderGone, calculatorUsage,
+     "", kKilledByPipe, {}},
+    {"calculatorMessageAfterTheUsage", pairCalc, {"x"}, kOperands, Stream::IntoErr, Stream::Captured, "",
+     calculatorUsage + badOperator("x"), 1, {}},
+};
+
+TEST(Streams, FailedStreamsFailTheRunAfterTheFiles)
+{
+    for (const auto &row : kStreams)
+        checkStreams(row);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// A small in-memory file system (FUSE) for the tests, serving what ext4
+// cannot do: a listing that fails part way, names longer than 255 bytes,
+// a close that fails.  Runs in the foreground until it is unmounted.
+//
+// usage: testfs MOUNTPOINT [--fail-listing PASS AFTER] [--fail-close NAME]
+//               [--file NAME BYTES]...
+//   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
+//                   the next) gives AFTER entries, "." and ".." included,
+//                   then fails with EIO.
+//   --fail-close:   closing NAME after opening it for writing fails with
+//                   EIO, as a network file system reports a deferred write
+//                   failure; the bytes are kept.
+#define FUSE_USE_VERSION 31
+
+#include <fuse.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+
+namespace {
+
+std::map<std::string, std::string> files;  // name -> bytes
+long failingPass = 0;
+long failAfter = 0;
+long passes = 0;
+std::string failClose;
+
+// The file named by path ("/" then the name), or null.
+std::string *find(const char *path)
+{
+    auto at = files.find(path + 1);
+    return at == files.end() ? nullptr : &at->second;
+}
+
+int getattr(const char *path, struct stat *st, struct fuse_file_info *)
+{
+    std::memset(st, 0, sizeof *st);
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    const std::string *bytes = find(path);
+    if (bytes == nullptr)
+        return -ENOENT;
+    st->st_mode = S_IFREG | 0666;
+    st->st_nlink = 1;
+    st->st_size = static_cast<off_t>(bytes->size());
+    return 0;
+}
+
+int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *,
+            enum fuse_readdir_flags)
+{
+    if (offset == 0)
+        passes++;
+    std::vector<std::string> names = {".", ".."};
+    for (const auto &entry : files)
+        names.push_back(entry.first);
+    for (size_t i = static_cast<size_t>(offset); i < names.size(); i++) {
+        if (passes == failingPass && static_cast<long>(i) >= failAfter) {
+            if (i == static_cast<size_t>(offset))
+                return -EIO;
+            break;
+        }
+        if (fill(buffer, names[i].c_str(), nullptr, static_cast<off_t>(i + 1), static_cast<fuse_fill_dir_flags>(0)))
+            break;
+    }
+    return 0;
+}
+
+int open(const char *path, struct fuse_file_info *)
+{
+    return find(path) == nullptr ? -ENOENT : 0;
+}
+
+int create(const char *path, mode_t, struct fuse_file_info *)
+{
+    files.emplace(path + 1, std::string());
+    return 0;
+}
+
+int read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *)
+{
+    const std::string *bytes = find(path);
+    if (bytes == nullptr)
+        return -ENOENT;
+    if (static_cast<size_t>(offset) >= bytes->size())
+        return 0;
+    size_t length = std::min(size, bytes->size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, bytes->data() + offset, length);
+    return static_cast<int>(length);
+}
+
+int write(const char *path, const char *buffer, size_t size, off_t offset, struct fuse_file_info *)
+{
+    std::string *bytes = find(path);
+    if (bytes == nullptr)
+        return -ENOENT;
+    if (bytes->size() < static_cast<size_t>(offset) + size)
+        bytes->resize(static_cast<size_t>(offset) + size);
+    bytes->replace(static_cast<size_t>(offset), size, buffer, size);
+    return static_cast<int>(size);
+}
+
+int truncate(const char *path, off_t size, struct fuse_file_info *)
+{
+    std::string *bytes = find(path);
+    if (bytes == nullptr)
+        return -ENOENT;
+    bytes->resize(static_cast<size_t>(size));
+    return 0;
+}
+
+int unlink(const char *path)
+{
+    return files.erase(path + 1) == 1 ? 0 : -ENOENT;
+}
+
+int flush(const char *path, struct fuse_file_info *info)
+{
+    bool writing = (info->flags & O_ACCMODE) != O_RDONLY;
+    return writing && failClose == path + 1 ? -EIO : 0;
+}
+
+int utimens(const char *path, const struct timespec *, struct fuse_file_info *)
+{
+    return find(path) == nullptr ? -ENOENT : 0;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return 2;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--fail-listing") == 0 && i + 2 < argc) {
+            failingPass = std::atol(argv[i + 1]);
+            failAfter = std::atol(argv[i + 2]);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--fail-close") == 0 && i + 1 < argc) {
+            failClose = argv[++i];
+        } else if (std::strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
+            files[argv[i + 1]] = argv[i + 2];
+            i += 2;
+        } else {
+            return 2;
+        }
+    }
+    struct fuse_operations operations = {};
+    operations.getattr = getattr;
+    operations.readdir = readdir;
+    operations.open = open;
+    operations.create = create;
+    operations.read = read;
+    operations.write = write;
+    operations.truncate = truncate;
+    operations.unlink = unlink;
+    operations.flush = flush;
+    operations.utimens = utimens;
+    // Foreground, one thread: the tests wait for the mount, then unmount.
+    char *args[] = { argv[0], const_cast<char *>("-f"), const_cast<char *>("-s"), argv[1], nullptr };
+    return fuse_main(4, args, &operations, nullptr);
+}
