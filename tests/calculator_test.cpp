@@ -80,6 +80,9 @@ const Calculation kResults[] = {
         C{"symlinkedOperands", {file("a", "9"), softlink("INPUT1", "a"), softlink("INPUT2", "a")}, {"S"},
           equation(0, 9, '-', 9), "", 0, "0"},
         C{"signAfterTheDigitsEndsTheNumber", {in1("12-3abc")}, {"N"}, negation(-12, 12), "", 0, "-12"},
+        // The x ends the number for good, though the 7 comes in the next read.
+        C{"nonDigitEndsTheNumberAcrossReads", {in1(blanks(4092) + "12x5" + "7")}, {"N"}, negation(-12, 12), "", 0,
+          "-12"},
         // Only --help or --version alone is an option; before the
         // operator they are ordinary arguments.
         C{"helpBeforeTheOperator", {in1("3"), in2("4")}, {"--help", "A"}, equation(7, 3, '+', 4), "", 0, "7"},
@@ -98,6 +101,9 @@ const Calculation kFailures[] = {
         C{"emptyLastArgument", {in1("1"), in2("2")}, {"A", ""}, "", badOperator(""), 1, kEarlier},
         C{"digitFormatTextNonAscii", {in1("1"), in2("2")}, {"1%n%s%d\xc3\x84\xff"}, "",
           badOperator("1%n%s%d\xc3\x84\xff"), 1, kEarlier},
+        C{"controlBytesShownEscaped", {in1("1"), in2("2")}, {"\x1b]52;c;aGk=\x07\\"}, "",
+          "\nThe operator found in argument position = \\033]52;c;aGk=\\007\\\\ is not among the interpretables: ASMDN\n",
+          1, kEarlier},
         C{"longestArgument", {in1("1"), in2("2")}, {"%s" + std::string(32 * 4096 - 3, 'q')}, "",
           badOperator("%s" + std::string(32 * 4096 - 3, 'q')), 1, kEarlier},
         // An input file that cannot be opened fails the run.
@@ -112,6 +118,14 @@ const Calculation kFailures[] = {
         C{"textInput1", {in1("abc"), in2("2")}, {"M"}, "", noNumber("INPUT1"), 1, kEarlier},
         C{"signOnly", {in1("1"), in2("- 2")}, {"S"}, "", noNumber("INPUT2"), 1, kEarlier},
         C{"directoryAsInput1", {dir("INPUT1")}, {"N"}, "", noNumber("INPUT1"), 1, kEarlier},
+        // Only space, \t, \n, \v, \f and \r are blanks.
+        C{"controlBytesAreNoBlanks", {in1("\x01" "5"), in2("\x01\x02" "7")}, {"A"}, "", noNumber("INPUT1"), 1,
+          kEarlier},
+        // An endless device: its first byte ends the search at once.
+        C{"endlessZeros", {softlink("INPUT1", "/dev/zero")}, {"N"}, "", noNumber("INPUT1"), 1, kEarlier},
+        // A pipe that is the run's own standard error would never end.
+        C{"ownStandardError", {softlink("INPUT1", "/dev/stderr"), in2("2")}, {"A"}, "", noNumber("INPUT1"), 1,
+          kEarlier},
         C{"emptyDivisorIsNoNumber", {in1("1"), in2("")}, {"D"}, "", noNumber("INPUT2"), 1, kEarlier},
         C{"input1CheckedFirst", {in1(""), in2("")}, {"A"}, "", noNumber("INPUT1"), 1, kEarlier},
         C{"divisorZero", {in1("1"), in2("0")}, {"D"}, "", divisorError, 1, kEarlier},
@@ -192,10 +206,12 @@ TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
     }
 }
 
-// A device that never has input is not waited for: it holds no number.
-TEST(PairCalc, TerminalWithoutInputHoldsNoNumber)
+// A terminal is never read: it holds no number, and what the user typed
+// stays there.
+TEST(PairCalc, TerminalHoldsNoNumber)
 {
     Terminal terminal;
+    terminal.type("4321\n");
     Sandbox box{softlink("INPUT1", terminal.path()), file("OUTPUT", kEarlier)};
     Options shortWait;
     shortWait.timeoutSeconds = 5;
@@ -205,6 +221,7 @@ TEST(PairCalc, TerminalWithoutInputHoldsNoNumber)
     EXPECT_EQ(r.err, noNumber("INPUT1"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(box.read("OUTPUT"), kEarlier);
+    EXPECT_EQ(terminal.unread(), "4321\n");
 }
 
 // A megabyte of arguments; only the last counts and is shown whole.

@@ -159,6 +159,15 @@ const Report kReports[] = {
         Report{"prefixWithBlanks",
                {file(" IN PUT1", "3"), file("IN PUT1", "4"), file(" IN", "5"), file("INPUT1", "6")}, {" IN PUT"}, 1,
                V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
+        // A pipe that is the run's own standard output would never end.
+        Report{"ownStandardOutputIsABadValue", {softlink("INPUTx", "/dev/stdout"), file("INPUT1", "3")}, {}, 2,
+               V{"[1] = 3"}, statistics(2, 0, 1, 3, 3, 3, 3), "3", "2"},
+        // Names cannot forge a line or reach the terminal as control bytes.
+        Report{"controlBytesInNamesAreShownEscaped",
+               {file("INPUTb] = 7\n[c] = 1000000", "5"), file("INPUT\x1b[2J\\", "6")}, {}, 2,
+               V{"[\\033[2J\\\\] = 6", "[b] = 7\\012[c] = 1000000] = 5"}, statistics(2, 0, 0, 5, 6, 5, 11), "11", "2"},
+        Report{"controlBytesInThePrefixAreShownEscaped", {file("\tIN\x7f" "1", "4")}, {"\tIN\x7f"}, 1, V{"[1] = 4"},
+               statistics(1, 0, 0, 4, 4, 4, 4), "4", "1"},
         Report{"furtherArgumentsIgnored", {file("INPUT1", "3"), file("X1", "4")}, {"INPUT", "X"}, 1,
                V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
 };
@@ -262,25 +271,33 @@ TEST(PrefixTallyReport, WorkingDirectoryThatCannotBeListed)
     EXPECT_EQ(box.listing(), (Listing{{"INPUT1", "3"}}));
 }
 
-// A matching FIFO whose writer pauses is read to its end.
+// A matching FIFO whose writer pauses is read to its end, also through a
+// link, whose own type says nothing of what it leads to.
 TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)
 {
-    Sandbox box{namedPipe("INPUTf")};
-    Result r;
-    {
-        Feeder feeder(box, "INPUTf", {" -", "4", "2\n"}, 100);
-        r = box.run(prefixTallyReport, {});
+    for (const char *name : {"INPUTf", "pipe"}) {
+        Sandbox box{namedPipe(name)};
+        if (std::string(name) == "pipe")
+            box.put(softlink("INPUTf", "pipe"));
+        Result r;
+        {
+            Feeder feeder(box, name, {" -4", "2\n"}, 100);
+            r = box.run(prefixTallyReport, {});
+        }
+        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + "\n[f] = -42" + statistics(1, 0, 0, -42, -42, -42, -42))
+            << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(box.read("OUTPUTSUM"), "-42") << name;
     }
-    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + "\n[f] = -42" + statistics(1, 0, 0, -42, -42, -42, -42));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(box.read("OUTPUTSUM"), "-42");
 }
 
-// A device that never has input is not waited for: it holds no number.
-TEST(PrefixTallyReport, TerminalWithoutInputIsABadValue)
+// A terminal is never read: it holds no number, and what the user typed
+// stays there.
+TEST(PrefixTallyReport, TerminalIsABadValue)
 {
     Terminal terminal;
+    terminal.type("4321\n");
     Sandbox box{softlink("INPUTt", terminal.path()), file("INPUT1", "3")};
     Options shortWait;
     shortWait.timeoutSeconds = 5;
@@ -289,6 +306,7 @@ TEST(PrefixTallyReport, TerminalWithoutInputIsABadValue)
     EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + "\n[1] = 3" + statistics(2, 0, 1, 3, 3, 3, 3));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(terminal.unread(), "4321\n");
 }
 
 // A megabyte of arguments: the first, as long as Linux passes one, is the

@@ -2,7 +2,8 @@
 // written here, over random inputs with the extremes mixed in.  Each run
 // covers a fixed list of seeds, so that CI is repeatable, and one fresh
 // seed, printed, so that every run also looks somewhere new.  A mismatch
-// names its seed and case; VALUEFILES_SEED=N runs that seed alone.
+// names its seed and case; VALUEFILES_SEED=N runs that seed alone, and
+// VALUEFILES_SEED=fixed the fixed seeds alone.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +29,16 @@ namespace {
 constexpr int kCasesPerSeed = 40;
 const uint64_t kFixedSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
 
+// VALUEFILES_SEED=N runs seed N alone; VALUEFILES_SEED=fixed runs the
+// fixed seeds alone.
 std::vector<uint64_t> seeds()
 {
-    if (const char *fixed = std::getenv("VALUEFILES_SEED"))
-        return {std::strtoull(fixed, nullptr, 10)};
+    const char *chosen = std::getenv("VALUEFILES_SEED");
     std::vector<uint64_t> all(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+    if (chosen != nullptr && std::string(chosen) == "fixed")
+        return all;
+    if (chosen != nullptr)
+        return {std::strtoull(chosen, nullptr, 10)};
     uint64_t fresh = std::random_device{}();
     std::printf("fresh seed %llu (VALUEFILES_SEED=%llu replays it)\n", static_cast<unsigned long long>(fresh),
                 static_cast<unsigned long long>(fresh));

@@ -177,6 +177,8 @@ const Cleanup kCleanups[] = {
      {"RANDOMS_dangling", "RANDOMS_link"},
      {{"keep", "5"}}},
     {"fifo", {namedPipe("RANDOMS_pipe")}, {"RANDOMS_pipe"}, {}},
+    // A name cannot forge a line or reach the terminal as control bytes.
+    {"controlBytesShownEscaped", {file("RANDOMS_\x1b[31m\n -> 5\\", "1")}, {"RANDOMS_\\033[31m\\012 -> 5\\\\"}, {}},
 };
 
 TEST(SpawnValues, CleanupPassRemovesExactlyThePrefixedEntries)
@@ -338,6 +340,7 @@ const OutOfSpan kOutOfSpan[] = {
     {"shiftWithTrailingText", {"1", "1", "1", " +4294967296%n%s"}, " +4294967296%n%s"},
     {"firstOfTwoIsNamed", {"1", "5000000000", "-5000000000"}, "5000000000"},
     {"manyDigits", {std::string(100000, '9')}, std::string(100000, '9')},
+    {"controlBytesShownEscaped", {"99999999999\r\x1b[2J"}, "99999999999\r\x1b[2J"},
     {"longestArgument", {"1" + std::string(kLongest - 5, '0') + "%s%n"}, "1" + std::string(kLongest - 5, '0') + "%s%n"},
 };
 

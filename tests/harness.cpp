@@ -244,22 +244,27 @@ std::string Sandbox::read(const std::string &name) const
     return bytes;
 }
 
-Listing Sandbox::listing() const
+Listing Sandbox::listing(const std::string &inside) const
 {
     Listing result;
-    DIR *stream = ::opendir(path_.c_str());
+    const std::string where = inside.empty() ? path_ : path_ + "/" + inside;
+    const std::string prefix = inside.empty() ? "" : inside + "/";
+    DIR *stream = ::opendir(where.c_str());
     if (stream == nullptr)
-        fail("opendir " + path_);
+        fail("opendir " + where);
     while (const struct dirent *entry = ::readdir(stream)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        std::string at = path_ + "/" + name;
+        std::string at = where + "/" + name;
         struct stat st;
-        if (::lstat(at.c_str(), &st) != 0)
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;  // listed, but gone
             fail("lstat " + at);
+        }
         if (S_ISREG(st.st_mode)) {
-            result[name] = read(name);
+            result[name] = read(prefix + name);
         } else if (S_ISDIR(st.st_mode)) {
             result[name] = "<dir>";
         } else if (S_ISFIFO(st.st_mode)) {
@@ -494,7 +499,10 @@ TestFs::~TestFs()
 {
     if (pid_ < 0)
         return;
-    ::umount2(path_.c_str(), MNT_DETACH);
+    // A lazy unmount may leave the server waiting; it ends on SIGTERM.
+    if (::umount2(path_.c_str(), 0) != 0)
+        ::umount2(path_.c_str(), MNT_DETACH);
+    ::kill(pid_, SIGTERM);
     int status;
     ::waitpid(pid_, &status, 0);
 }

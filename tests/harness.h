@@ -78,7 +78,8 @@ public:
     void put(std::initializer_list<Entry> entries) const;
     void put(const std::vector<Entry> &entries) const;
     void remove(const std::string &name) const;
-    Listing listing() const;
+    // The sandbox, or its subdirectory inside.
+    Listing listing(const std::string &inside = "") const;
     std::string read(const std::string &name) const;
     bool exists(const std::string &name) const;
 

@@ -98,6 +98,12 @@ TEST(OrdinaryArguments, CollectorTakesThemAsThePrefix)
     EXPECT_NE(r.out.find("\nstubLength=5\n"), std::string::npos);
     EXPECT_NE(r.out.find("\n[2] = 4"), std::string::npos);
     EXPECT_EQ(r.status, 0);
+    box.put(file("--version3", "5"));
+    r = box.run(prefixTallyReport, {"--version", "x"});
+    EXPECT_EQ(r.out, collectorHead("--version") + countLine(1) + valueLine("3", 5) + statistics(1, 0, 0, 5, 5, 5, 5));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("OUTPUTSUM"), "5");
+    EXPECT_EQ(box.read("OUTPUTNUMBER"), "1");
 }
 
 TEST(OrdinaryArguments, CalculatorFindsNoOperator)
@@ -106,8 +112,7 @@ TEST(OrdinaryArguments, CalculatorFindsNoOperator)
         Sandbox box{file("INPUT1", "3"), file("INPUT2", "4")};
         Result r = box.run(pairCalc, args);
         EXPECT_EQ(r.out, calculatorUsage);
-        EXPECT_EQ(r.err, "\nThe operator found in argument position = " + args.back() +
-                             " is not among the interpretables: ASMDN\n");
+        EXPECT_EQ(r.err, badOperator(args.back()));
         EXPECT_EQ(r.status, 1);
     }
 }

@@ -3,13 +3,15 @@
 // a close that fails.  Runs in the foreground until it is unmounted.
 //
 // usage: testfs MOUNTPOINT [--fail-listing PASS AFTER] [--fail-close NAME]
-//               [--file NAME BYTES]...
+//               [--ghost NAME] [--file NAME BYTES]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
 //                   then fails with EIO.
 //   --fail-close:   closing NAME after opening it for writing fails with
 //                   EIO, as a network file system reports a deferred write
 //                   failure; the bytes are kept.
+//   --ghost:        NAME is listed but is not there, as an entry that
+//                   another process removed after the listing was read.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -31,6 +33,7 @@ long failingPass = 0;
 long failAfter = 0;
 long passes = 0;
 std::string failClose;
+std::vector<std::string> ghosts;
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
@@ -64,6 +67,7 @@ int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, stru
     std::vector<std::string> names = {".", ".."};
     for (const auto &entry : files)
         names.push_back(entry.first);
+    names.insert(names.end(), ghosts.begin(), ghosts.end());
     for (size_t i = static_cast<size_t>(offset); i < names.size(); i++) {
         if (passes == failingPass && static_cast<long>(i) >= failAfter) {
             if (i == static_cast<size_t>(offset))
@@ -76,13 +80,17 @@ int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, stru
     return 0;
 }
 
-int open(const char *path, struct fuse_file_info *)
+// A file's handle says whether it was opened for writing: a flush does
+// not carry the open flags.
+int open(const char *path, struct fuse_file_info *info)
 {
+    info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
-int create(const char *path, mode_t, struct fuse_file_info *)
+int create(const char *path, mode_t, struct fuse_file_info *info)
 {
+    info->fh = 1;
     files.emplace(path + 1, std::string());
     return 0;
 }
@@ -126,8 +134,7 @@ int unlink(const char *path)
 
 int flush(const char *path, struct fuse_file_info *info)
 {
-    bool writing = (info->flags & O_ACCMODE) != O_RDONLY;
-    return writing && failClose == path + 1 ? -EIO : 0;
+    return info->fh == 1 && failClose == path + 1 ? -EIO : 0;
 }
 
 int utimens(const char *path, const struct timespec *, struct fuse_file_info *)
@@ -148,6 +155,8 @@ int main(int argc, char *argv[])
             i += 2;
         } else if (std::strcmp(argv[i], "--fail-close") == 0 && i + 1 < argc) {
             failClose = argv[++i];
+        } else if (std::strcmp(argv[i], "--ghost") == 0 && i + 1 < argc) {
+            ghosts.push_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
             files[argv[i + 1]] = argv[i + 2];
             i += 2;
