@@ -174,6 +174,60 @@ static void printStatistics(const Tally *tally)
     say("\n");
 }
 
+// The two passes over the directory, with the count written to OUTPUT
+// between them.  Returns 0, 1 when the run has failed but its result files
+// are still to be written, or -1 when the directory cannot be listed and no
+// file is written.
+static int scanDirectory(const char *outputNameStub, Tally *tally)
+{
+    size_t stubLength = strlen(outputNameStub);
+    DIR *dir = opendir(".");
+    bool outputCounted = false;
+    if (dir == nullptr || !countEntries(dir, outputNameStub, stubLength, tally, &outputCounted)) {
+        warn("\nThe working directory can not be listed\n");
+        if (dir != nullptr)
+            closedir(dir);
+        return -1;
+    }
+    bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, stubLength) == 0;
+
+    // Without its count in OUTPUT the run reads nothing further.  A
+    // listing that fails part way leaves no partial sum behind.
+    int status = 0;
+    if (intToFile(tally->matched, "OUTPUT") != 0) {
+        status = 1;
+    } else {
+        say("\n     NUMBER of matched files=");
+        sayDecimal(tally->matched);
+        if (!readEntries(dir, outputNameStub, stubLength, skipOutput, tally)) {
+            warn("\nThe working directory can not be listed\n");
+            tally->valid = 0;
+            status = 1;
+        }
+    }
+    closedir(dir);
+    return status;
+}
+
+// The statistics, then OUTPUTSUM and OUTPUTNUMBER: 1 and -1 when no value
+// was read.  Returns 1 when a file could not be written, else 0.
+static int writeResults(const Tally *tally)
+{
+    int32_t sumResult = 1;
+    int32_t numberResult = -1;
+    if (tally->valid != 0) {
+        printStatistics(tally);
+        sumResult = low32(tally->sumLow);
+        numberResult = tally->matched;
+    }
+    int status = 0;
+    if (intToFile(sumResult, "OUTPUTSUM") != 0)
+        status = 1;
+    if (intToFile(numberResult, "OUTPUTNUMBER") != 0)
+        status = 1;
+    return status;
+}
+
 int main(int argc, char *argv[])
 {
     startConsole();
@@ -190,46 +244,11 @@ int main(int argc, char *argv[])
     say("\nstubLength=5\n");
     // The prefix is the whole argument, blanks and all.
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
-    size_t stubLength = strlen(outputNameStub);
     printUsage(outputNameStub);
-
-    DIR *dir = opendir(".");
     Tally tally = {};
-    bool outputCounted = false;
-    if (dir == nullptr || !countEntries(dir, outputNameStub, stubLength, &tally, &outputCounted)) {
-        warn("\nThe working directory can not be listed\n");
-        if (dir != nullptr)
-            closedir(dir);
+    int status = scanDirectory(outputNameStub, &tally);
+    if (status < 0)
         return finishConsole(1);
-    }
-    bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, stubLength) == 0;
-
-    // Without its count in OUTPUT the run reads nothing further.  A
-    // listing that fails part way leaves no partial sum behind.
-    int status = 0;
-    if (intToFile(tally.matched, "OUTPUT") == 0) {
-        say("\n     NUMBER of matched files=");
-        sayDecimal(tally.matched);
-        if (!readEntries(dir, outputNameStub, stubLength, skipOutput, &tally)) {
-            warn("\nThe working directory can not be listed\n");
-            tally.valid = 0;
-            status = 1;
-        }
-    } else {
-        status = 1;
-    }
-    closedir(dir);
-
-    int32_t sumResult = 1;
-    int32_t numberResult = -1;
-    if (tally.valid != 0) {
-        printStatistics(&tally);
-        sumResult = low32(tally.sumLow);
-        numberResult = tally.matched;
-    }
-    if (intToFile(sumResult, "OUTPUTSUM") != 0)
-        status = 1;
-    if (intToFile(numberResult, "OUTPUTNUMBER") != 0)
-        status = 1;
+    status |= writeResults(&tally);
     return finishConsole(status);
 }
