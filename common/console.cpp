@@ -69,7 +69,8 @@ void say(const char *text)
 void sayDecimal(int64_t value)
 {
     char text[decimalRoom];
-    put(text, (size_t)(decimal(text, value) - text), stdout, &outError);
+    const char *end = decimal(text, value);
+    put(text, (size_t)(end - text), stdout, &outError);
 }
 
 void sayName(const char *name)

@@ -19,7 +19,7 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for unit in common/valuefile:valuefile generator/spawnValues:spawnValues \
+for unit in common/valuefile:common common/console:common generator/spawnValues:spawnValues \
             collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
     source=${unit%%:*}
     target=${unit#*:}

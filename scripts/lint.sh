@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD-DIRECTORY}
 
-sources="common/valuefile.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+sources="common/valuefile.cpp common/console.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in
@@ -15,7 +15,7 @@ echo "clang-tidy"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086  # one word per file
-if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp >"$log" 2>&1; then
+if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp >"$log" 2>&1; then
     grep -v 'warnings generated\.$' "$log"
     exit 1
 fi
@@ -28,7 +28,7 @@ echo "cppcheck"
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --enable=warning,style,performance,portability \
     --suppress=constParameter --suppress=useStlAlgorithm \
-    $sources tests/harness.cpp tests/texts.cpp
+    -I/usr/include/fuse3 $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp
 
 echo "shellcheck"
 shellcheck scripts/*.sh tests/*.sh bench/*.sh .ci/run

@@ -101,6 +101,7 @@ constexpr uint32_t lowWord(size_t offset)
 // RLIMIT_NOFILE.
 bool installFilter(bool refuseDirectories, bool refuseUnlink)
 {
+    // cppcheck-suppress knownConditionTrueFalse  // it sees no architecture
     if (kFilterArch == 0)
         return false;
     struct sock_filter filter[] = {
@@ -108,6 +109,7 @@ bool installFilter(bool refuseDirectories, bool refuseUnlink)
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFilterArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        // cppcheck-suppress duplicateValueTernary  // where the table has no unlink
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? kUnlink : ~0u, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlinkat : ~0u, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseDirectories ? __NR_openat : ~0u, 2, 0),
@@ -256,7 +258,9 @@ Listing Sandbox::listing(const std::string &inside) const
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        std::string at = where + "/" + name;
+        std::string at = where;
+        at += "/";
+        at += name;
         struct stat st;
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno == ENOENT)
@@ -460,6 +464,7 @@ TestFs::TestFs(const Sandbox &box, const std::string &name, const std::vector<st
     std::vector<std::string> words = {TESTFS_PATH, path_};
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

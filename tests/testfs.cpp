@@ -103,7 +103,7 @@ int read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_
     if (static_cast<size_t>(offset) >= bytes->size())
         return 0;
     size_t length = std::min(size, bytes->size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, bytes->data() + offset, length);
+    bytes->copy(buffer, length, static_cast<size_t>(offset));
     return static_cast<int>(length);
 }
 
@@ -150,8 +150,8 @@ int main(int argc, char *argv[])
         return 2;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--fail-listing") == 0 && i + 2 < argc) {
-            failingPass = std::atol(argv[i + 1]);
-            failAfter = std::atol(argv[i + 2]);
+            failingPass = std::strtol(argv[i + 1], nullptr, 10);
+            failAfter = std::strtol(argv[i + 2], nullptr, 10);
             i += 2;
         } else if (std::strcmp(argv[i], "--fail-close") == 0 && i + 1 < argc) {
             failClose = argv[++i];
