@@ -2,16 +2,31 @@
 # Builds the Debian package in BUILD-DIRECTORY (default build/package),
 # checks it with lintian (any error or warning fails), unpacks it into a
 # scratch root and runs the typical road with the unpacked programs.
-# Prints the package's path.
+# Prints the package's path.  The package is reproducible: its times are
+# those of the last commit (SOURCE_DATE_EPOCH, unless already set).
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
 
-# Debian's hardening flags, as its own packages are built with them.
+missing=""
+for tool in cmake cpack ninja g++ dpkg-buildflags dpkg-shlibdeps dpkg-deb lintian file; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+    echo "package.sh needs:$missing (scripts/setup.sh ci installs them)" >&2
+    exit 1
+fi
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y packaging/changelog)
+fi
+export SOURCE_DATE_EPOCH
+
+# Debian's hardening flags, as its own packages are built with them; the
+# build directory's name is kept out of the binaries.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$(mkdir -p "$build" && cd "$build" && pwd)=." \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" >/dev/null
 rm -f "$build"/valuefiles_*.deb

@@ -1,11 +1,16 @@
 #!/bin/sh
-# Installs, from Debian's packages, whatever of the following is missing:
-# the build (cmake, ninja-build, g++), the tests (libgtest-dev, man-db) and
-# CI's further checks (clang and libclang-rt-14-dev for the sanitizers and
-# the fuzzer, clang-tidy, cppcheck, shellcheck, gcov, dpkg-dev, lintian).
-# With the argument "bench", also what bench/run.sh measures with (strace,
-# valgrind, time).  Run as root.
-# Usage: setup.sh [bench]
+# Installs, from Debian's packages, whatever is missing of what the README's
+# two commands need: the build (cmake, ninja-build, g++), the tests
+# (libgtest-dev, man-db, and libfuse3-dev with fuse3 for the tests' own
+# file system).
+#   setup.sh ci     also what CI uses: clang and libclang-rt-14-dev for
+#                   the sanitizers and the fuzzer, clang-tidy, cppcheck,
+#                   the shell script checker, gcov, the package tools
+#                   (dpkg-dev, lintian, file).
+#   setup.sh bench  also what bench/run.sh measures with (strace,
+#                   valgrind, time).
+# Run as root.
+# Usage: setup.sh [ci | bench]
 set -eu
 
 packages=""
@@ -20,20 +25,29 @@ need ninja ninja-build
 need g++ g++
 need /usr/include/gtest/gtest.h libgtest-dev
 need man man-db
-need clang++ clang
-need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
-need clang-tidy clang-tidy
-need cppcheck cppcheck
-need shellcheck shellcheck
-need gcov gcc
-need dpkg-deb dpkg
-need dpkg-shlibdeps dpkg-dev
-need lintian lintian
-if [ "${1:-}" = bench ]; then
+need /usr/include/fuse3/fuse.h libfuse3-dev
+need fusermount3 fuse3
+case ${1:-} in
+ci)
+    need clang++ clang
+    need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+    need clang-tidy clang-tidy
+    need cppcheck cppcheck
+    need shellcheck shellcheck
+    need gcov gcc
+    need dpkg-deb dpkg
+    need dpkg-shlibdeps dpkg-dev
+    need lintian lintian
+    need file file
+    ;;
+bench)
     need strace strace
     need valgrind valgrind
     need /usr/bin/time time
-fi
+    ;;
+"") ;;
+*) echo "usage: setup.sh [ci | bench]" >&2; exit 2 ;;
+esac
 
 if [ -n "$packages" ]; then
     export DEBIAN_FRONTEND=noninteractive
