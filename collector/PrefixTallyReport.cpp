@@ -121,9 +121,7 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
     tally->sumHigh += value >> 32;
     tally->sumLow += (uint64_t)value & 0xffffffffu;
     tally->valid++;
-    say("\n[");
-    sayName(suffix);
-    say("] = ");
+    sayNamed("\n[", suffix, "] = ");
     sayDecimal(value);
 }
 

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,33 @@ void sayDecimal(int64_t value)
 void sayName(const char *name)
 {
     putSafely(name, stdout, &outError);
+}
+
+void sayNamed(const char *before, const char *name, const char *after)
+{
+    // A short name without bytes to escape, the usual case, goes out in
+    // one piece with its text around it.
+    char line[256];
+    size_t beforeLength = strlen(before);
+    size_t afterLength = strlen(after);
+    size_t at = beforeLength;
+    if (beforeLength + afterLength < sizeof line) {
+        std::copy_n(before, beforeLength, line);
+        for (const char *c = name; at + afterLength < sizeof line; c++) {
+            unsigned char byte = (unsigned char)*c;
+            if (byte == 0) {
+                std::copy_n(after, afterLength, line + at);
+                put(line, at + afterLength, stdout, &outError);
+                return;
+            }
+            if (byte < 0x20 || byte == 0x7f || byte == '\\')
+                break;
+            line[at++] = (char)byte;
+        }
+    }
+    say(before);
+    sayName(name);
+    say(after);
 }
 
 static void flushOut()

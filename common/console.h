@@ -22,6 +22,8 @@ void sayDecimal(int64_t value);
 // other byte as it is.  No name can start a line or talk to a terminal,
 // and any two names still print differently.
 void sayName(const char *name);
+// before, then name as sayName prints it, then after.
+void sayNamed(const char *before, const char *name, const char *after);
 
 // A message on standard error, after standard output is flushed so that
 // the two keep their order in a shared file or pipe: before, then the name
