@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "listing.h"
 #include "valuefile.h"
 
 // What the passes over the directory find.
@@ -85,14 +86,6 @@ static void printHelp()
         "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
         "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
         "\nPrefixTallyReport --version prints the version.\n");
-}
-
-// The next entry of dir, or null at the end of the listing or when it
-// fails; readdir tells the two apart only by errno.
-static const struct dirent *nextEntry(DIR *dir)
-{
-    errno = 0;
-    return readdir(dir);
 }
 
 // Counting pass.  outputCounted: whether OUTPUT itself was among the
@@ -178,11 +171,12 @@ static void printStatistics(const Tally *tally)
 // file is written.
 static int scanDirectory(const char *outputNameStub, Tally *tally)
 {
+    static const char notListed[] = "\nThe working directory can not be listed\n";
     size_t stubLength = strlen(outputNameStub);
     DIR *dir = opendir(".");
     bool outputCounted = false;
     if (dir == nullptr || !countEntries(dir, outputNameStub, stubLength, tally, &outputCounted)) {
-        warn("\nThe working directory can not be listed\n");
+        warn(notListed);
         if (dir != nullptr)
             closedir(dir);
         return -1;
@@ -198,7 +192,7 @@ static int scanDirectory(const char *outputNameStub, Tally *tally)
         say("\n     NUMBER of matched files=");
         sayDecimal(tally->matched);
         if (!readEntries(dir, outputNameStub, stubLength, skipOutput, tally)) {
-            warn("\nThe working directory can not be listed\n");
+            warn(notListed);
             tally->valid = 0;
             status = 1;
         }

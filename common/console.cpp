@@ -39,12 +39,18 @@ static void put(const char *bytes, size_t length, FILE *stream, int *error)
         *error = errno != 0 ? errno : EIO;
 }
 
+// Whether c is printed as an escape: a control byte or the backslash.
+static bool escaped(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f || c == '\\';
+}
+
 static void putSafely(const char *name, FILE *stream, int *error)
 {
     const char *run = name;
     for (const char *at = name;; at++) {
         unsigned char c = (unsigned char)*at;
-        if (c >= 0x20 && c != 0x7f && c != '\\')
+        if (!escaped(c))
             continue;
         put(run, (size_t)(at - run), stream, error);
         if (c == 0)
@@ -90,15 +96,14 @@ void sayNamed(const char *before, const char *name, const char *after)
     if (beforeLength + afterLength < sizeof line) {
         std::copy_n(before, beforeLength, line);
         for (const char *c = name; at + afterLength < sizeof line; c++) {
-            unsigned char byte = (unsigned char)*c;
-            if (byte == 0) {
+            if (*c == '\0') {
                 std::copy_n(after, afterLength, line + at);
                 put(line, at + afterLength, stdout, &outError);
                 return;
             }
-            if (byte < 0x20 || byte == 0x7f || byte == '\\')
+            if (escaped((unsigned char)*c))
                 break;
-            line[at++] = (char)byte;
+            line[at++] = *c;
         }
     }
     say(before);

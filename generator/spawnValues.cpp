@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "listing.h"
 #include "valuefile.h"
 
 static const char prefix[] = "RANDOMS_";
@@ -73,15 +74,14 @@ static void printUsage(const Settings *settings)
 // saying so, when the directory cannot be listed to its end.
 static bool removeOldFiles(int *status)
 {
+    static const char notListed[] = "\nThe working directory can not be listed\n";
     DIR *dir = opendir(".");
     if (dir == nullptr) {
-        warn("\nThe working directory can not be listed\n");
+        warn(notListed);
         return false;
     }
     int removed = 0;
-    const struct dirent *entry;
-    // readdir tells the end of the listing from a failure only by errno.
-    while ((errno = 0, entry = readdir(dir)) != nullptr) {
+    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
         if (strncmp(entry->d_name, prefix, prefixLength) != 0)
             continue;
         say("\ndelete old:     ");
@@ -101,7 +101,7 @@ static bool removeOldFiles(int *status)
         say(" found files with the prfeix RANDOMS_ before generation\n");
     }
     if (!listed)
-        warn("\nThe working directory can not be listed\n");
+        warn(notListed);
     return listed;
 }
 
