@@ -259,18 +259,6 @@ TEST(PrefixTallyReport, FailuresAreReportedAndFailTheRun)
         checkFailures(row);
 }
 
-TEST(PrefixTallyReport, WorkingDirectoryThatCannotBeListed)
-{
-    if (!canFailListing())
-        GTEST_SKIP() << "no directory-open filter for this architecture";
-    Sandbox box{file("INPUT1", "3")};
-    Result r = box.run(prefixTallyReport, {}, with(&Options::failListing));
-    EXPECT_EQ(r.out, collectorHead("INPUT"));
-    EXPECT_EQ(r.err, "\nThe working directory can not be listed\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(box.listing(), (Listing{{"INPUT1", "3"}}));
-}
-
 // A matching FIFO whose writer pauses is read to its end, also through a
 // link, whose own type says nothing of what it leads to.
 TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)

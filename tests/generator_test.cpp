@@ -237,33 +237,6 @@ TEST(SpawnValues, UnremovableEntryLeavesTheSummaryToTheOthers)
     EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_sub", "<dir>"}, {"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}}));
 }
 
-// Every value file is created new.  An entry that is under the prefix when
-// a file is created is not this run's (here the clean-up cannot remove
-// it, as when it is planted again after the clean-up): a link there is
-// neither followed nor overwritten.
-TEST(SpawnValues, PlantedLinksAreNotFollowed)
-{
-    if (!canFailListing())
-        GTEST_SKIP() << "no unlink filter for this architecture";
-    Sandbox box{file("victim", "keep"), softlink("RANDOMS_0", "victim"), softlink("RANDOMS_1", "created")};
-    Options stuck;
-    stuck.failUnlink = true;
-    Result r = box.run(spawnValues, {"3"}, stuck);
-    std::string rest = r.out.substr(generatorUsage(3, 760956975, 100, 1).size());
-    EXPECT_EQ(takeDeleteLines(rest), (std::vector<std::string>{"RANDOMS_0", "RANDOMS_1"}));
-    EXPECT_EQ(rest, generatorLine(2, 7) + "\n");
-    std::string err = r.err;
-    for (const char *line : {"\nEntry RANDOMS_0 can not be removed", "\nEntry RANDOMS_1 can not be removed"}) {
-        size_t at = err.find(line);
-        ASSERT_NE(at, std::string::npos) << r.err;
-        err.erase(at, std::string(line).size());
-    }
-    EXPECT_EQ(err, "\nFile RANDOMS_0 can not be opened\nFile RANDOMS_1 can not be opened");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(box.listing(), (Listing{{"victim", "keep"}, {"RANDOMS_0", "-> victim"}, {"RANDOMS_1", "-> created"},
-                                      {"RANDOMS_2", "7"}}));
-}
-
 // A value that cannot be written whole is a failure, and its file is left
 // empty rather than holding a wrong number; it keeps its draw, so later
 // files keep their values.  Shift -50 gives -44, -9, 47, 47, -10.
@@ -358,20 +331,6 @@ TEST(SpawnValues, HugeNonNumericArgumentsKeepTheDefaults)
     Result r = box.run(spawnValues, args);
     EXPECT_EQ(r.out, kDefaultUsage + generatorLines(kDefaultValues) + "\n");
     EXPECT_EQ(r.status, 0);
-}
-
-TEST(SpawnValues, WorkingDirectoryThatCannotBeListed)
-{
-    if (!canFailListing())
-        GTEST_SKIP() << "no directory-open filter for this architecture";
-    Sandbox box{file("RANDOMS_old", "3")};
-    Options unlistable;
-    unlistable.failListing = true;
-    Result r = box.run(spawnValues, {"2"}, unlistable);
-    EXPECT_EQ(r.out, generatorUsage(2, 760956975, 100, 1));
-    EXPECT_EQ(r.err, "\nThe working directory can not be listed\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
 }
 
 // A creation failure that would repeat for every later index ends the

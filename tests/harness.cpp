@@ -1,20 +1,12 @@
 #include "harness.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
-#include <cstddef>
-
 #include <dirent.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -58,73 +50,6 @@ void writeAll(int fd, const std::string &bytes)
     }
 }
 
-// The system call convention the filter below checks for: this build's
-// own, so that a call made any other way is let through untouched.
-#if defined(__x86_64__)
-constexpr uint32_t kFilterArch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-constexpr uint32_t kFilterArch = AUDIT_ARCH_I386;
-#elif defined(__aarch64__)
-constexpr uint32_t kFilterArch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr uint32_t kFilterArch = AUDIT_ARCH_ARM;
-#elif defined(__s390x__)
-constexpr uint32_t kFilterArch = AUDIT_ARCH_S390X;
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr uint32_t kFilterArch = AUDIT_ARCH_PPC64LE;
-#elif defined(__mips__) && _MIPS_SIM == _ABI64 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr uint32_t kFilterArch = AUDIT_ARCH_MIPSEL64;
-#elif defined(__mips__) && _MIPS_SIM == _ABIO32 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr uint32_t kFilterArch = AUDIT_ARCH_MIPSEL;
-#else
-constexpr uint32_t kFilterArch = 0;  // unknown here: no filter
-#endif
-
-// unlink exists beside unlinkat only on the older system call tables.
-#ifdef __NR_unlink
-constexpr uint32_t kUnlink = __NR_unlink;
-#else
-constexpr uint32_t kUnlink = ~0u;
-#endif
-
-// The low 32 bits of a 64-bit system call argument, where the byte order
-// puts them.
-constexpr uint32_t lowWord(size_t offset)
-{
-    return static_cast<uint32_t>(offset) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
-}
-
-// Installs a seccomp filter: with refuseDirectories every openat with
-// O_DIRECTORY, as opendir makes it, fails with EACCES; with refuseUnlink
-// every unlink and unlinkat fails with EPERM.  Permission bits cannot do
-// this for root, and the dynamic loader needs open files too early for
-// RLIMIT_NOFILE.
-bool installFilter(bool refuseDirectories, bool refuseUnlink)
-{
-    // cppcheck-suppress knownConditionTrueFalse  // it sees no architecture
-    if (kFilterArch == 0)
-        return false;
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFilterArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        // cppcheck-suppress duplicateValueTernary  // where the table has no unlink
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? kUnlink : ~0u, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseUnlink ? __NR_unlinkat : ~0u, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseDirectories ? __NR_openat : ~0u, 2, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowWord(offsetof(struct seccomp_data, args[2]))),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 int removeOne(const char *path, const struct stat *, int, struct FTW *)
 {
     return ::remove(path);
@@ -153,19 +78,6 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
 }
 
 }  // namespace
-
-bool canFailListing()
-{
-    // Under an emulator the filter may be refused: try it once.
-    static const bool can = [] {
-        pid_t pid = ::fork();
-        if (pid == 0)
-            ::_exit(installFilter(true, true) ? 0 : 1);
-        int status = 0;
-        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }();
-    return can;
-}
 
 Sandbox::Sandbox()
 {
@@ -329,9 +241,6 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
                                    static_cast<rlim_t>(options.openFileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
-        if ((options.failListing || options.failUnlink) &&
-            !installFilter(options.failListing, options.failUnlink))
-            ::_exit(126);
         ::execv(program, argv.data());
         ::_exit(127);
     }

@@ -46,8 +46,6 @@ enum class Stream {
 struct Options {
     long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ left to its default
     long openFileLimit = -1;        // RLIMIT_NOFILE in the child
-    bool failListing = false;       // opening a directory fails with EACCES
-    bool failUnlink = false;        // removing an entry fails with EPERM
     Stream stdoutTo = Stream::Captured;
     Stream stderrTo = Stream::Captured;
     bool removeWorkingDir = false;  // run in a directory removed before exec
@@ -144,9 +142,5 @@ private:
 
 // Shorthands for expected texts.
 std::string blanks(int count);
-
-// Whether Options::failListing and failUnlink can be had here: their filter
-// is written for the x86-64 system call table.
-bool canFailListing();
 
 }  // namespace harness

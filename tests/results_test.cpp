@@ -1,6 +1,6 @@
 // Result files and listings in every program: what a file system can make
-// fail (a listing part way, a close, an entry gone before its removal,
-// names past 255 bytes), another run holding a result file, the modes of
+// fail (a listing, at once or part way, a close, a removal, an entry gone
+// before its removal, names past 255 bytes), another run holding a result file, the modes of
 // new files, and the limits of a process.
 #include <string>
 #include <thread>
@@ -55,6 +55,21 @@ void checkOnTestFs(const OnTestFs &c)
 const std::string kLong = "INPUT" + std::string(600, 'n');
 
 const OnTestFs kOnTestFs[] = {
+    {"generatorDirectoryCannotBeListed", spawnValues, {"2"}, {"--fail-opendir", "--file", "RANDOMS_old", "3"},
+     generatorUsage(2, 760956975, 100, 1), listingFailed, 1, {{"RANDOMS_old", "3"}}},
+    {"collectorDirectoryCannotBeListed", prefixTallyReport, {}, {"--fail-opendir", "--file", "INPUT1", "3"},
+     collectorHead("INPUT"), listingFailed, 1, {{"INPUT1", "3"}}},
+    // Every value file is created new.  An entry under the prefix when a
+    // file is created is not this run's (here the clean-up cannot remove
+    // it, as when it is planted again after the clean-up): a link there is
+    // neither followed nor overwritten, and no number is drawn for it.
+    {"generatorPlantedLinksAreNotFollowed", spawnValues, {"3"},
+     {"--fail-unlink", "--file", "victim", "keep", "--link", "RANDOMS_0", "victim", "--link", "RANDOMS_1", "created"},
+     generatorUsage(3, 760956975, 100, 1) + deleteLine("RANDOMS_0") + deleteLine("RANDOMS_1") + generatorLine(2, 7) +
+         "\n",
+     "\nEntry RANDOMS_0 can not be removed\nEntry RANDOMS_1 can not be removed"
+     "\nFile RANDOMS_0 can not be opened\nFile RANDOMS_1 can not be opened",
+     1, {{"victim", "keep"}, {"RANDOMS_0", "-> victim"}, {"RANDOMS_1", "-> created"}, {"RANDOMS_2", "7"}}},
     // The clean-up's listing fails after ".", ".." and RANDOMS_a: what was
     // removed is still counted, and nothing is written.
     {"generatorListingFailsPartWay", spawnValues, {"2"},

@@ -3,7 +3,8 @@
 // a close that fails.  Runs in the foreground until it is unmounted.
 //
 // usage: testfs MOUNTPOINT [--fail-listing PASS AFTER] [--fail-close NAME]
-//               [--ghost NAME] [--file NAME BYTES]...
+//               [--ghost NAME] [--fail-opendir] [--fail-unlink]
+//               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
 //                   then fails with EIO.
@@ -12,6 +13,9 @@
 //                   failure; the bytes are kept.
 //   --ghost:        NAME is listed but is not there, as an entry that
 //                   another process removed after the listing was read.
+//   --fail-opendir: the first listing cannot be opened (EACCES).
+//   --fail-unlink:  no entry can be removed (EPERM).
+//   --link:         NAME is a symbolic link to TARGET.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -29,6 +33,9 @@
 namespace {
 
 std::map<std::string, std::string> files;  // name -> bytes
+std::map<std::string, std::string> links;  // name -> target
+bool failOpendir = false;
+bool failUnlink = false;
 long failingPass = 0;
 long failAfter = 0;
 long passes = 0;
@@ -50,12 +57,39 @@ int getattr(const char *path, struct stat *st, struct fuse_file_info *)
         st->st_nlink = 2;
         return 0;
     }
+    auto link = links.find(path + 1);
+    if (link != links.end()) {
+        st->st_mode = S_IFLNK | 0777;
+        st->st_nlink = 1;
+        st->st_size = static_cast<off_t>(link->second.size());
+        return 0;
+    }
     const std::string *bytes = find(path);
     if (bytes == nullptr)
         return -ENOENT;
     st->st_mode = S_IFREG | 0666;
     st->st_nlink = 1;
     st->st_size = static_cast<off_t>(bytes->size());
+    return 0;
+}
+
+int readlink(const char *path, char *buffer, size_t size)
+{
+    auto link = links.find(path + 1);
+    if (link == links.end())
+        return -ENOENT;
+    size_t length = std::min(size - 1, link->second.size());
+    link->second.copy(buffer, length);
+    buffer[length] = '\0';
+    return 0;
+}
+
+int opendir(const char *, struct fuse_file_info *)
+{
+    if (failOpendir) {
+        failOpendir = false;
+        return -EACCES;
+    }
     return 0;
 }
 
@@ -66,6 +100,8 @@ int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, stru
         passes++;
     std::vector<std::string> names = {".", ".."};
     for (const auto &entry : files)
+        names.push_back(entry.first);
+    for (const auto &entry : links)
         names.push_back(entry.first);
     names.insert(names.end(), ghosts.begin(), ghosts.end());
     for (size_t i = static_cast<size_t>(offset); i < names.size(); i++) {
@@ -129,6 +165,10 @@ int truncate(const char *path, off_t size, struct fuse_file_info *)
 
 int unlink(const char *path)
 {
+    if (failUnlink)
+        return -EPERM;
+    if (links.erase(path + 1) == 1)
+        return 0;
     return files.erase(path + 1) == 1 ? 0 : -ENOENT;
 }
 
@@ -155,6 +195,13 @@ int main(int argc, char *argv[])
             i += 2;
         } else if (std::strcmp(argv[i], "--fail-close") == 0 && i + 1 < argc) {
             failClose = argv[++i];
+        } else if (std::strcmp(argv[i], "--fail-opendir") == 0) {
+            failOpendir = true;
+        } else if (std::strcmp(argv[i], "--fail-unlink") == 0) {
+            failUnlink = true;
+        } else if (std::strcmp(argv[i], "--link") == 0 && i + 2 < argc) {
+            links[argv[i + 1]] = argv[i + 2];
+            i += 2;
         } else if (std::strcmp(argv[i], "--ghost") == 0 && i + 1 < argc) {
             ghosts.push_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
@@ -166,6 +213,8 @@ int main(int argc, char *argv[])
     }
     struct fuse_operations operations = {};
     operations.getattr = getattr;
+    operations.readlink = readlink;
+    operations.opendir = opendir;
     operations.readdir = readdir;
     operations.open = open;
     operations.create = create;
