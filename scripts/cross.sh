@@ -11,10 +11,13 @@ set -eu
 cd "$(dirname "$0")/.."
 
 arch=${1:?usage: cross.sh i386 | arm64 | armhf | s390x}
+flags=
 case $arch in
 i386) triplet=i686-linux-gnu qemu=qemu-i386 ;;
 arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+# -Wno-psabi: armhf notes that the passing of some arguments changed in
+# GCC 7.1, which matters only when linking with objects built before it.
+armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm flags=-Wno-psabi ;;
 s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
 *) echo "cross.sh: no architecture $arch (i386, arm64, armhf, s390x)" >&2; exit 2 ;;
 esac
@@ -41,7 +44,7 @@ cmake --build "$native" --target testfs >/dev/null
 
 build=build/cross-$arch
 cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triplet-g++" \
+    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triplet-g++" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVALUEFILES_WERROR=ON \
     -DCMAKE_EXE_LINKER_FLAGS=-static \
     -DVALUEFILES_TESTFS="$PWD/$native/tests/testfs" >/dev/null

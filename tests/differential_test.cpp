@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -148,8 +147,9 @@ long long wrap32(long long x)
 // The low 32 bits of the sum of values, from their sum modulo 2^64.
 long long sumLow32(const std::multiset<long long> &values)
 {
-    uint64_t sum = std::accumulate(values.begin(), values.end(), uint64_t{0},
-                                   [](uint64_t total, long long v) { return total + static_cast<uint64_t>(v); });
+    uint64_t sum = 0;
+    for (long long v : values)
+        sum += static_cast<uint64_t>(v);
     return wrap32(static_cast<long long>(sum & 0xffffffffu));
 }
 
