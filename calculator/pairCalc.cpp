@@ -46,7 +46,8 @@ static bool openOperands(int operands, int files[2])
 {
     bool opened = true;
     for (int i = 0; i < operands; i++) {
-        files[i] = openValueFile(operandNames[i]);
+        bool regular = false;
+        files[i] = openValueFile(operandNames[i], &regular);
         opened = opened && files[i] >= 0;
     }
     if (!opened)
@@ -105,16 +106,17 @@ static bool compute(char opSymb, const int32_t ii[2], int32_t *oo)
 // buffered stream that writes only when it is closed.
 static bool writeOutput(int32_t oo)
 {
-    int fd = createValueFile("OUTPUT", false);
+    int fd = createValueFile("OUTPUT", resultFile);
     if (fd < 0) {
         printMsg("\nFile associated to abstarct name OUTPUT can not be opened", 1);
         return false;
     }
-    if (!putValue(fd, "OUTPUT", oo)) {
+    ValueWrite result = putValue(fd, "OUTPUT", resultFile, oo);
+    if (result == valueLeftInPart)
+        printMsg("\nFile associated to abstarct name OUTPUT can not be closed and holds part of a value", 0);
+    else if (result != valueWritten)
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed", 0);
-        return false;
-    }
-    return true;
+    return result == valueWritten;
 }
 
 static void printEquation(char opSymb, const int32_t ii[2], int32_t oo)
@@ -170,6 +172,8 @@ int main(int argc, char *argv[])
 
     char opSymb = chooseOperator(argv[argc - 1]);
     if (opSymb == 0)
+        return finishConsole(1);
+    if (!claimWorkingDirectory())
         return finishConsole(1);
     int operands = opSymb == '!' ? 1 : 2;
     int files[2] = { -1, -1 };

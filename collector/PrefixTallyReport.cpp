@@ -64,9 +64,10 @@ static uint64_t average(const Tally *tally)
 // after saying on standard error that the file could not be written.
 static int intToFile(int32_t value, const char *name)
 {
-    if (writeValueFile(name, value) == valueWritten)
+    ValueWrite result = writeValueFile(name, value);
+    if (result == valueWritten)
         return 0;
-    warnName("\nFile ", name, " can not be written");
+    warnNotWritten(name, result);
     return -1;
 }
 
@@ -129,15 +130,16 @@ static bool readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
             continue;
         if (skipOutput && strcmp(name, "OUTPUT") == 0)
             continue;
-        int fd = openValueFile(name);
+        // What the listing calls a regular file is read as one unless it
+        // has become a link since; anything else is looked at once opened.
+        bool regular = entry->d_type == DT_REG;
+        int fd = openValueFile(name, &regular);
         if (fd < 0) {
             tally->badFile++;
             continue;
         }
-        // The listing tells a regular file; anything else, a link
-        // included, is looked at once opened.
         int64_t value;
-        ValueRead result = readInt64(fd, entry->d_type == DT_REG, &value);
+        ValueRead result = readInt64(fd, regular, &value);
         close(fd);
         if (result == valueFound)
             takeValue(name + stubLength, value, tally);
@@ -237,6 +239,8 @@ int main(int argc, char *argv[])
     // The prefix is the whole argument, blanks and all.
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
     printUsage(outputNameStub);
+    if (!claimWorkingDirectory())
+        return finishConsole(1);
     Tally tally = {};
     int status = scanDirectory(outputNameStub, &tally);
     if (status < 0)

@@ -3,17 +3,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "valuefile.h"
 
-// The error that ended each stream's printing, or 0.
-static int outError;
-static int errError;
+// One stream: its descriptor, what waits to be written and the error that
+// ended its printing, or 0.  Standard output is buffered as stdio would:
+// by lines on a terminal, in blocks elsewhere; standard error is written
+// at once.
+namespace {
+struct Stream {
+    int fd;
+    bool byLines;
+    int error;
+    size_t held;
+    char buffer[4096];
+};
+}  // namespace
+
+static Stream out = { 1, false, 0, 0, {} };
+static Stream err = { 2, false, 0, 0, {} };
 
 void startConsole()
 {
@@ -23,36 +36,128 @@ void startConsole()
         // The lowest free descriptor is fd itself.
         open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (fd == 1)
-            outError = EBADF;
+            out.error = EBADF;
         if (fd == 2)
-            errError = EBADF;
+            err.error = EBADF;
     }
+    out.byLines = isatty(1);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }
 
-// Writes length bytes to stream unless it has failed before; keeps the
-// error of a write that fails.
-static void put(const char *bytes, size_t length, FILE *stream, int *error)
+// Writes all of bytes to stream's descriptor unless it has failed; keeps
+// the error of a write that fails.  A descriptor that would block (a
+// non-blocking pipe whose reader is slow) is waited for, as a blocking
+// one would be.
+static void drain(Stream *stream, const char *bytes, size_t length)
 {
-    if (*error == 0 && length > 0 && fwrite(bytes, 1, length, stream) != length)
-        *error = errno != 0 ? errno : EIO;
+    while (stream->error == 0 && length > 0) {
+        ssize_t written = write(stream->fd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= (size_t)written;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd ready = { stream->fd, POLLOUT, 0 };
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                stream->error = errno;
+        } else if (written == 0 || errno != EINTR) {
+            stream->error = written == 0 ? EIO : errno;
+        }
+    }
 }
 
-// Whether c is printed as an escape: a control byte or the backslash.
-static bool escaped(unsigned char c)
+static void flush(Stream *stream)
 {
-    return c < 0x20 || c == 0x7f || c == '\\';
+    drain(stream, stream->buffer, stream->held);
+    stream->held = 0;
 }
 
-static void putSafely(const char *name, FILE *stream, int *error)
+// Adds bytes to stream, written once its buffer is full, or at a line end
+// where it goes by lines.  Once it has failed nothing more is taken.
+static void put(Stream *stream, const char *bytes, size_t length)
 {
-    const char *run = name;
-    for (const char *at = name;; at++) {
-        unsigned char c = (unsigned char)*at;
-        if (!escaped(c))
+    if (stream->error != 0)
+        return;
+    if (stream == &err) {
+        drain(stream, bytes, length);
+        return;
+    }
+    if (stream->held + length > sizeof stream->buffer) {
+        flush(stream);
+        if (length >= sizeof stream->buffer) {
+            drain(stream, bytes, length);
+            return;
+        }
+    }
+    std::copy_n(bytes, length, stream->buffer + stream->held);
+    stream->held += length;
+    if (stream->byLines && memchr(bytes, '\n', length) != nullptr)
+        flush(stream);
+}
+
+// The length of the valid UTF-8 sequence at text that encodes a character
+// from U+00A0 on, or 0.  Overlong forms, surrogates, code points past
+// U+10FFFF and the C1 controls (U+0080 to U+009F, which a terminal obeys)
+// are not taken.
+static size_t printableSequence(const unsigned char *text)
+{
+    unsigned char lead = text[0];
+    size_t length;
+    unsigned char low = 0x80;   // the range of the second byte
+    unsigned char high = 0xbf;
+    if (lead == 0xc2) {
+        length = 2;
+        low = 0xa0;
+    } else if (lead >= 0xc3 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (text[1] < low || text[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; i++)
+        if (text[i] < 0x80 || text[i] > 0xbf)
+            return 0;
+    return length;
+}
+
+// How many bytes at text print as they are: printable ASCII but the
+// backslash, and whole printable UTF-8 characters.  0 when the first byte
+// must be escaped, or is the end.
+static size_t plainRun(const char *text)
+{
+    const unsigned char *at = (const unsigned char *)text;
+    for (;;) {
+        unsigned char c = *at;
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            at++;
             continue;
-        put(run, (size_t)(at - run), stream, error);
+        }
+        size_t length = c >= 0x80 ? printableSequence(at) : 0;
+        if (length == 0)
+            return (size_t)(at - (const unsigned char *)text);
+        at += length;
+    }
+}
+
+// name made safe: every byte that could start a line or talk to a
+// terminal, or is not part of a printable character, as a backslash and
+// three octal digits; a backslash as two.
+static void putSafely(Stream *stream, const char *name)
+{
+    for (;;) {
+        size_t run = plainRun(name);
+        put(stream, name, run);
+        name += run;
+        unsigned char c = (unsigned char)*name;
         if (c == 0)
             return;
         char escape[4] = { '\\', '\\' };
@@ -63,78 +168,70 @@ static void putSafely(const char *name, FILE *stream, int *error)
             escape[3] = (char)('0' + (c & 7));
             length = 4;
         }
-        put(escape, length, stream, error);
-        run = at + 1;
+        put(stream, escape, length);
+        name++;
     }
 }
 
 void say(const char *text)
 {
-    put(text, strlen(text), stdout, &outError);
+    put(&out, text, strlen(text));
 }
 
 void sayDecimal(int64_t value)
 {
     char text[decimalRoom];
     const char *end = decimal(text, value);
-    put(text, (size_t)(end - text), stdout, &outError);
+    put(&out, text, (size_t)(end - text));
 }
 
 void sayName(const char *name)
 {
-    putSafely(name, stdout, &outError);
+    putSafely(&out, name);
 }
 
 void sayNamed(const char *before, const char *name, const char *after)
 {
-    // A short name without bytes to escape, the usual case, goes out in
-    // one piece with its text around it.
-    char line[256];
-    size_t beforeLength = strlen(before);
-    size_t afterLength = strlen(after);
-    size_t at = beforeLength;
-    if (beforeLength + afterLength < sizeof line) {
-        std::copy_n(before, beforeLength, line);
-        for (const char *c = name; at + afterLength < sizeof line; c++) {
-            if (*c == '\0') {
-                std::copy_n(after, afterLength, line + at);
-                put(line, at + afterLength, stdout, &outError);
-                return;
-            }
-            if (escaped((unsigned char)*c))
-                break;
-            line[at++] = *c;
-        }
-    }
     say(before);
     sayName(name);
     say(after);
 }
 
-static void flushOut()
-{
-    if (outError == 0 && fflush(stdout) != 0)
-        outError = errno != 0 ? errno : EIO;
-}
-
 void warn(const char *text)
 {
-    flushOut();
-    put(text, strlen(text), stderr, &errError);
+    flush(&out);
+    put(&err, text, strlen(text));
 }
 
 void warnName(const char *before, const char *name, const char *after)
 {
-    flushOut();
-    put(before, strlen(before), stderr, &errError);
-    putSafely(name, stderr, &errError);
-    put(after, strlen(after), stderr, &errError);
+    flush(&out);
+    put(&err, before, strlen(before));
+    putSafely(&err, name);
+    put(&err, after, strlen(after));
+}
+
+void warnNotWritten(const char *name, ValueWrite result)
+{
+    warnName("\nFile ", name, result == valueLeftInPart ? " can not be written and holds part of a value"
+                                                          : " can not be written");
+}
+
+bool claimWorkingDirectory()
+{
+    if (lockWorkingDirectory())
+        return true;
+    warn("\nThe working directory is in use by another run\n");
+    return false;
 }
 
 int finishConsole(int status)
 {
-    flushOut();
-    if (outError == EPIPE || errError == EPIPE) {
+    flush(&out);
+    // Some file systems report a failed write only when the file is closed.
+    if (close(out.fd) != 0 && out.error == 0 && errno != EINTR)
+        out.error = errno;
+    if (out.error == EPIPE || err.error == EPIPE) {
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
@@ -142,7 +239,7 @@ int finishConsole(int status)
         sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
         raise(SIGPIPE);
     }
-    if (outError != 0 || errError != 0) {
+    if (out.error != 0 || err.error != 0) {
         warn("\nThe standard output can not be written\n");
         return 1;
     }

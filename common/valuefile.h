@@ -29,17 +29,23 @@ int64_t clampedInt64(const DecimalScan *scan);
 bool fitsInt32(const DecimalScan *scan, int32_t *value);
 
 // Opens name for reading without waiting for the writer of a FIFO and
-// without taking a terminal as the controlling one.
-int openValueFile(const char *name);
+// without taking a terminal as the controlling one.  *regular: on entry,
+// whether a listing called name a regular file; it is then opened without
+// following a link, so that an entry swapped for a link since the listing
+// is still looked at.  On return, whether the descriptor is known to be a
+// regular file.
+int openValueFile(const char *name, bool *regular);
 
 // The readers below read fd until the number at its front has ended, or
-// to its end; a read error ends the input.  regular: the caller knows fd
-// is a regular file, which ends at its first short read.  Otherwise a pipe
-// or FIFO is read to its end, waiting for its writer's bytes, and anything
-// else (a directory, a device) gives what it has at once.  Some inputs
-// hold no number whatever they contain: a FIFO without a writer, a pipe
-// that is this program's own standard output or error (it would never
-// end), and a terminal (what is typed there is the user's, not a value).
+// to its end, however few bytes each read gives; a read error ends the
+// input.  regular: fd is known to be a regular file.  Otherwise it is
+// looked at: a pipe or FIFO is read to its end, waiting for its writer's
+// bytes, and anything else (a directory, a device) gives what it has at
+// once.  Some inputs hold no number whatever they contain: a FIFO without
+// a writer, a pipe that this program holds since it started (its standard
+// input, output or error, or another descriptor it inherited: reading it
+// would take the caller's input or wait for the program itself), and a
+// terminal (what is typed there is the user's, not a value).
 enum ValueRead { valueFound, valueMissing, valueOutside };
 
 // The value of fd, clamped to 64 bits, or valueMissing.
@@ -54,23 +60,44 @@ inline constexpr size_t decimalRoom = 20;
 // Writes value in decimal at out, with no terminator; returns the end.
 char *decimal(char *out, int64_t value);
 
+// Takes an exclusive lock (flock) on the working directory for the rest of
+// the run, so that no two runs in one directory mix their files, waiting
+// about two seconds for a run that holds it.  False when another run
+// still holds it; true when locked, and also when the directory cannot be
+// opened or locked at all (a file system without locks), where the locks
+// of the result files are all there is.
+bool lockWorkingDirectory();
+
+// What a value file is to the run that writes it.
+enum ValueFile {
+    // Created new: creation fails when name exists, links included.
+    newValueFile,
+    // Created or overwritten, and other programs may write it at the same
+    // time: it is locked (flock) before it is emptied, so that it always
+    // ends up holding one run's whole value.  A lock still held after
+    // about two seconds fails the creation, so that nobody can stop a run
+    // by holding one.
+    resultFile,
+};
+
 // Creates name for writing, mode 0666 before the umask, without waiting for
 // the reader of a FIFO (one without a reader fails) and without taking a
 // terminal as the controlling one.
-//   exclusive: fail when name exists, links included.
-//   otherwise: a result file that other runs may write at the same time.
-//   It is locked (flock) before it is emptied, so that it always ends up
-//   holding one run's whole value; a lock still held after about two
-//   seconds fails the creation, so that nobody can stop a run by holding
-//   one.
-int createValueFile(const char *name, bool exclusive);
+int createValueFile(const char *name, ValueFile kind);
 
-// Writes value to fd, the file name, in one write and closes it.  False
-// when not all of it was written or the close failed; the file is then
-// emptied, so that it holds no number rather than a wrong one.
-bool putValue(int fd, const char *name, int32_t value);
+enum ValueWrite {
+    valueWritten,
+    valueNotCreated,
+    valueNotWritten,    // the file was emptied: it holds no number
+    valueLeftInPart,    // it could not be emptied and may hold part of the value
+};
 
-enum ValueWrite { valueWritten, valueNotCreated, valueNotWritten };
+// Writes value to fd, the file name, however few bytes each write takes,
+// and closes it.  When not all of it was written or the close failed, the
+// file is emptied, so that it holds no number rather than a wrong one: a
+// result file through a second descriptor that keeps its lock, a new one
+// by name.  errno is then that of the write or close that failed.
+ValueWrite putValue(int fd, const char *name, ValueFile kind, int32_t value);
 
-// createValueFile (not exclusive), then putValue.
+// createValueFile as a result file, then putValue.
 ValueWrite writeValueFile(const char *name, int32_t value);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -68,32 +70,54 @@ static void printUsage(const Settings *settings)
     say("\n");
 }
 
+// One pass over the listing: removes each entry under the prefix, but
+// those that could not be removed before (they are reported once), and
+// adds the removals to *removed.  An entry that stays fails the run; one
+// that is gone already (another run removed it) is what the clean-up
+// wants.  False when the listing failed.
+static bool removePass(DIR *dir, int *removed, std::set<std::string> *stuck, int *status)
+{
+    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
+        if (strncmp(entry->d_name, prefix, prefixLength) != 0 || (!stuck->empty() && stuck->count(entry->d_name) != 0))
+            continue;
+        say("\ndelete old:     ");
+        sayName(entry->d_name);
+        if (unlink(entry->d_name) == 0) {
+            ++*removed;
+        } else if (errno != ENOENT) {
+            warnName("\nEntry ", entry->d_name, " can not be removed");
+            stuck->insert(entry->d_name);
+            *status = 1;
+        }
+    }
+    return errno == 0;
+}
+
 // Removes every entry under the prefix, so that only this run's files are
-// left there.  An entry that stays fails the run; one that is gone already
-// (another run removed it) is what the clean-up wants.  False, after
-// saying so, when the directory cannot be listed to its end.
+// left there.  Some file systems shift a listing when an entry is removed
+// and skip the next one, so the directory is listed again after every
+// pass that removed something, up to a bound that only entries created as
+// fast as they are removed reach.  False, after saying so, when the
+// directory cannot be listed to its end or entries keep coming.
 static bool removeOldFiles(int *status)
 {
     static const char notListed[] = "\nThe working directory can not be listed\n";
+    static const int mostPasses = 64;
     DIR *dir = opendir(".");
     if (dir == nullptr) {
         warn(notListed);
         return false;
     }
+    std::set<std::string> stuck;
     int removed = 0;
-    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
-        if (strncmp(entry->d_name, prefix, prefixLength) != 0)
-            continue;
-        say("\ndelete old:     ");
-        sayName(entry->d_name);
-        if (unlink(entry->d_name) == 0) {
-            removed++;
-        } else if (errno != ENOENT) {
-            warnName("\nEntry ", entry->d_name, " can not be removed");
-            *status = 1;
-        }
+    bool listed = true;
+    bool cleared = false;
+    for (int pass = 0; listed && !cleared && pass < mostPasses; pass++) {
+        int before = removed;
+        rewinddir(dir);
+        listed = removePass(dir, &removed, &stuck, status);
+        cleared = removed == before;
     }
-    bool listed = errno == 0;
     closedir(dir);
     if (removed > 0) {
         say("\n Deleted ");
@@ -102,7 +126,9 @@ static bool removeOldFiles(int *status)
     }
     if (!listed)
         warn(notListed);
-    return listed;
+    else if (!cleared)
+        warn("\nEntries with the prefix RANDOMS_ keep appearing: nothing is written\n");
+    return listed && cleared;
 }
 
 // One value file per index.  A number is drawn only for a file that was
@@ -111,15 +137,15 @@ static bool removeOldFiles(int *status)
 // is new: an entry that reappeared under the prefix since the clean-up is
 // not this run's, and it is neither followed nor overwritten.  Any other
 // failure to create a file (a removed, full or read-only directory, no
-// descriptor left) would repeat for every later index, so it ends the
-// generation.
+// descriptor left), and a write that fails for want of space, would repeat
+// for every later index, so it ends the generation.
 static void writeValueFiles(const Settings *settings, int *status)
 {
     char name[prefixLength + decimalRoom + 1];
     memcpy(name, prefix, prefixLength);
     for (int32_t k = 0; k < settings->number; k++) {
         *decimal(name + prefixLength, k) = '\0';
-        int fd = createValueFile(name, true);
+        int fd = createValueFile(name, newValueFile);
         if (fd < 0) {
             bool blocked = errno == EEXIST;
             warnName("\nFile ", name, " can not be opened");
@@ -133,9 +159,13 @@ static void writeValueFiles(const Settings *settings, int *status)
         // the low 32 bits.
         int64_t wide = (int64_t)random() % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = (int32_t)(uint32_t)(uint64_t)wide;
-        if (!putValue(fd, name, value)) {
-            warnName("\nFile ", name, " can not be written");
+        ValueWrite written = putValue(fd, name, newValueFile, value);
+        if (written != valueWritten) {
+            bool full = errno == ENOSPC || errno == EDQUOT;
+            warnNotWritten(name, written);
             *status = 1;
+            if (full)
+                return;
             continue;
         }
         say("\n");
@@ -176,6 +206,8 @@ int main(int argc, char *argv[])
         warn("\nrange = 0 would divide by zero: nothing is removed or written\n");
         return finishConsole(1);
     }
+    if (!claimWorkingDirectory())
+        return finishConsole(1);
     srandom((unsigned int)settings.seed);
     int status = 0;
     if (!removeOldFiles(&status))

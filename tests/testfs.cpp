@@ -13,7 +13,7 @@
 //                   failure; the bytes are kept.
 //   --ghost:        NAME is listed but is not there, as an entry that
 //                   another process removed after the listing was read.
-//   --fail-opendir: the first listing cannot be opened (EACCES).
+//   --fail-opendir: no listing can be opened (EACCES) but by the test.
 //   --fail-unlink:  no entry can be removed (EPERM).
 //   --link:         NAME is a symbolic link to TARGET.
 #define FUSE_USE_VERSION 31
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string *find(const char *path)
     return at == files.end() ? nullptr : &at->second;
 }
 
-int getattr(const char *path, struct stat *st, struct fuse_file_info *)
+int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
 {
     std::memset(st, 0, sizeof *st);
     if (std::strcmp(path, "/") == 0) {
@@ -73,7 +74,7 @@ int getattr(const char *path, struct stat *st, struct fuse_file_info *)
     return 0;
 }
 
-int readlink(const char *path, char *buffer, size_t size)
+int onReadlink(const char *path, char *buffer, size_t size)
 {
     auto link = links.find(path + 1);
     if (link == links.end())
@@ -84,16 +85,13 @@ int readlink(const char *path, char *buffer, size_t size)
     return 0;
 }
 
-int opendir(const char *, struct fuse_file_info *)
+int onOpendir(const char *, struct fuse_file_info *)
 {
-    if (failOpendir) {
-        failOpendir = false;
-        return -EACCES;
-    }
-    return 0;
+    // The test that mounted this file system still lists it.
+    return failOpendir && fuse_get_context()->pid != getppid() ? -EACCES : 0;
 }
 
-int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *,
+int onReaddir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *,
             enum fuse_readdir_flags)
 {
     if (offset == 0)
@@ -118,20 +116,20 @@ int readdir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, stru
 
 // A file's handle says whether it was opened for writing: a flush does
 // not carry the open flags.
-int open(const char *path, struct fuse_file_info *info)
+int onOpen(const char *path, struct fuse_file_info *info)
 {
     info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
-int create(const char *path, mode_t, struct fuse_file_info *info)
+int onCreate(const char *path, mode_t, struct fuse_file_info *info)
 {
     info->fh = 1;
     files.emplace(path + 1, std::string());
     return 0;
 }
 
-int read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *)
+int onRead(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *)
 {
     const std::string *bytes = find(path);
     if (bytes == nullptr)
@@ -143,7 +141,7 @@ int read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_
     return static_cast<int>(length);
 }
 
-int write(const char *path, const char *buffer, size_t size, off_t offset, struct fuse_file_info *)
+int onWrite(const char *path, const char *buffer, size_t size, off_t offset, struct fuse_file_info *)
 {
     std::string *bytes = find(path);
     if (bytes == nullptr)
@@ -154,7 +152,7 @@ int write(const char *path, const char *buffer, size_t size, off_t offset, struc
     return static_cast<int>(size);
 }
 
-int truncate(const char *path, off_t size, struct fuse_file_info *)
+int onTruncate(const char *path, off_t size, struct fuse_file_info *)
 {
     std::string *bytes = find(path);
     if (bytes == nullptr)
@@ -163,7 +161,7 @@ int truncate(const char *path, off_t size, struct fuse_file_info *)
     return 0;
 }
 
-int unlink(const char *path)
+int onUnlink(const char *path)
 {
     if (failUnlink)
         return -EPERM;
@@ -172,12 +170,12 @@ int unlink(const char *path)
     return files.erase(path + 1) == 1 ? 0 : -ENOENT;
 }
 
-int flush(const char *path, struct fuse_file_info *info)
+int onFlush(const char *path, struct fuse_file_info *info)
 {
     return info->fh == 1 && failClose == path + 1 ? -EIO : 0;
 }
 
-int utimens(const char *path, const struct timespec *, struct fuse_file_info *)
+int onUtimens(const char *path, const struct timespec *, struct fuse_file_info *)
 {
     return find(path) == nullptr ? -ENOENT : 0;
 }
@@ -212,18 +210,18 @@ int main(int argc, char *argv[])
         }
     }
     struct fuse_operations operations = {};
-    operations.getattr = getattr;
-    operations.readlink = readlink;
-    operations.opendir = opendir;
-    operations.readdir = readdir;
-    operations.open = open;
-    operations.create = create;
-    operations.read = read;
-    operations.write = write;
-    operations.truncate = truncate;
-    operations.unlink = unlink;
-    operations.flush = flush;
-    operations.utimens = utimens;
+    operations.getattr = onGetattr;
+    operations.readlink = onReadlink;
+    operations.opendir = onOpendir;
+    operations.readdir = onReaddir;
+    operations.open = onOpen;
+    operations.create = onCreate;
+    operations.read = onRead;
+    operations.write = onWrite;
+    operations.truncate = onTruncate;
+    operations.unlink = onUnlink;
+    operations.flush = onFlush;
+    operations.utimens = onUtimens;
     // Foreground, one thread: the tests wait for the mount, then unmount.
     char *args[] = { argv[0], const_cast<char *>("-f"), const_cast<char *>("-s"), argv[1], nullptr };
     return fuse_main(4, args, &operations, nullptr);

@@ -26,19 +26,53 @@ std::string join(std::initializer_list<std::string_view> pieces)
 
 }  // namespace
 
+namespace {
+
+// The length of the UTF-8 character at the front of bytes if it decodes to
+// a code point from U+00A0 on that is no surrogate and no more than
+// U+10FFFF, written in its shortest form; 0 otherwise.
+size_t printableCharacter(std::string_view bytes)
+{
+    unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (length == 0 || lead >= 0xf8 || bytes.size() < length)
+        return 0;
+    unsigned long code = lead & (0x7f >> length);
+    for (size_t i = 1; i < length; i++) {
+        unsigned char next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        code = code << 6 | (next & 0x3f);
+    }
+    static const unsigned long shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < shortest[length] || code < 0xa0 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string printed(const std::string &name)
 {
     std::string text;
-    for (unsigned char c : name) {
+    for (size_t at = 0; at < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[at]);
+        size_t length = c >= 0x80 ? printableCharacter(std::string_view(name).substr(at)) : 0;
+        if (length > 0) {
+            text += name.substr(at, length);
+            at += length;
+            continue;
+        }
         if (c == '\\') {
             text += "\\\\";
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c < 0x20 || c >= 0x7f) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\%03o", c);
             text += escape;
         } else {
             text += static_cast<char>(c);
         }
+        at++;
     }
     return text;
 }
