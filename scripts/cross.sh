@@ -6,20 +6,25 @@
 # is missing for it, so run it as root.  Everything is linked statically,
 # so the emulated programs need no libraries of their architecture at run
 # time; the tests' file system is the one built for this machine.
-# Usage: cross.sh i386 | arm64 | armhf | s390x
+# Usage: cross.sh i386 | arm64 | armel | armhf | mipsel | mips64el | ppc64el | s390x
 set -eu
 cd "$(dirname "$0")/.."
 
-arch=${1:?usage: cross.sh i386 | arm64 | armhf | s390x}
+usage="cross.sh i386 | arm64 | armel | armhf | mipsel | mips64el | ppc64el | s390x"
+arch=${1:?usage: $usage}
 flags=
 case $arch in
 i386) triplet=i686-linux-gnu qemu=qemu-i386 ;;
 arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
 # -Wno-psabi: armhf notes that the passing of some arguments changed in
 # GCC 7.1, which matters only when linking with objects built before it.
+armel) triplet=arm-linux-gnueabi qemu=qemu-arm flags=-Wno-psabi ;;
 armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm flags=-Wno-psabi ;;
+mipsel) triplet=mipsel-linux-gnu qemu=qemu-mipsel ;;
+mips64el) triplet=mips64el-linux-gnuabi64 qemu=qemu-mips64el ;;
+ppc64el) triplet=powerpc64le-linux-gnu qemu=qemu-ppc64le ;;
 s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
-*) echo "cross.sh: no architecture $arch (i386, arm64, armhf, s390x)" >&2; exit 2 ;;
+*) echo "cross.sh: no architecture $arch; usage: $usage" >&2; exit 2 ;;
 esac
 
 # The cross compiler, GoogleTest of that architecture and the emulator.

@@ -63,6 +63,8 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
     case Stream::Captured: ::dup2(pipe, fd); return;
     case Stream::IntoErr: ::dup2(errPipe, fd); return;
     case Stream::Closed: ::close(fd); return;
+    case Stream::SlowReader:
+    case Stream::File: ::dup2(pipe, fd); return;
     case Stream::Full: target = ::open("/dev/full", O_WRONLY); break;
     case Stream::ReaderGone: {
         int ends[2];
@@ -102,7 +104,7 @@ void Sandbox::put(const Entry &entry) const
     std::string at = path_ + "/" + entry.name;
     switch (entry.kind) {
     case Kind::File: {
-        int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             fail("open " + at);
         writeAll(fd, entry.data);
@@ -213,9 +215,33 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
 
-    int outPipe[2], errPipe[2];
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
         fail("pipe");
+    // The child's standard output: a pipe to the test, which a slow
+    // reader makes non-blocking on the child's side and one page long, or
+    // a file.
+    int outTarget = outPipe[1];
+    if (options.stdoutTo == Stream::SlowReader &&
+        (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0))
+        fail("slow pipe");
+    if (options.stdoutTo == Stream::File) {
+        outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outTarget < 0)
+            fail("open " + options.stdoutFile);
+    }
+    if (!options.input.empty()) {
+        if (::pipe2(inPipe, O_CLOEXEC) != 0)
+            fail("pipe");
+        writeAll(inPipe[1], options.input);
+        ::close(inPipe[1]);
+    }
+    int fifo = -1;
+    if (!options.inheritedFifo.empty()) {
+        fifo = ::open((path_ + "/" + options.inheritedFifo).c_str(), O_RDWR | O_CLOEXEC);
+        if (fifo < 0)
+            fail("open " + options.inheritedFifo);
+    }
 
     pid_t pid = ::fork();
     if (pid < 0)
@@ -226,9 +252,20 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::_exit(126);
         if (options.removeWorkingDir && ::rmdir(workDir.c_str()) != 0)
             ::_exit(126);
-        redirect(1, options.stdoutTo, outPipe[1], errPipe[1]);
+        redirect(1, options.stdoutTo, outTarget, errPipe[1]);
         redirect(2, options.stderrTo, errPipe[1], errPipe[1]);
-        ::close(0);
+        if (inPipe[0] >= 0)
+            ::dup2(inPipe[0], 0);
+        else
+            ::close(0);
+        if (fifo >= 0)
+            ::dup2(fifo, 3);
+        if (options.blockSigpipe) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            ::sigprocmask(SIG_BLOCK, &pipe, nullptr);
+        }
         ::umask(static_cast<mode_t>(options.umask));
         // SIGXFSZ keeps its default action: the programs must not die of it.
         if (options.fileSizeLimit >= 0) {
@@ -246,6 +283,21 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (outTarget != outPipe[1])
+        ::close(outTarget);
+    if (fifo >= 0)
+        ::close(fifo);
+    // A slow reader lets the child fill the pipe first (or end), so that
+    // its next write would block.
+    for (int tries = 0; options.stdoutTo == Stream::SlowReader && tries < 1000; tries++) {
+        int unread = 0;
+        siginfo_t ended = {};
+        if (::ioctl(outPipe[0], FIONREAD, &unread) != 0 || unread >= 4096 ||
+            ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            break;
+        struct timespec tick = {0, 10000000L};
+        ::nanosleep(&tick, nullptr);
+    }
 
     Result result;
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -289,6 +341,13 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         if (errno != EINTR)
             fail("waitpid");
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (inPipe[0] >= 0) {
+        ::fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(inPipe[0], buffer, sizeof buffer)) > 0;)
+            result.unreadInput.append(buffer, static_cast<size_t>(n));
+        ::close(inPipe[0]);
+    }
 #ifdef VALUEFILES_COVERAGE
     // Under a file size limit the instrumentation cannot save its counts
     // and says so; that is not the program's output.

@@ -41,6 +41,9 @@ enum class Stream {
     Full,        // /dev/full
     ReaderGone,  // a pipe whose reader has left (writes fail with EPIPE)
     IntoErr,     // standard output only: the standard error pipe, as 2>&1
+    SlowReader,  // standard output only: a non-blocking pipe of one page
+                 // that the test reads only once it is full
+    File,        // standard output only: Options::stdoutFile
 };
 
 struct Options {
@@ -52,6 +55,10 @@ struct Options {
     std::string inside;             // run in this subdirectory of the sandbox
     int umask = 022;
     int timeoutSeconds = 20;        // killed after this long
+    std::string stdoutFile;         // Stream::File: this file of the sandbox
+    bool blockSigpipe = false;      // start with SIGPIPE blocked
+    std::string input;              // standard input: a pipe holding this
+    std::string inheritedFifo;      // a FIFO of the sandbox, open read-write as descriptor 3
 };
 
 struct Result {
@@ -59,6 +66,7 @@ struct Result {
     bool timedOut = false;
     std::string out;
     std::string err;
+    std::string unreadInput;        // what was left of Options::input
 };
 
 // A scratch directory, removed with everything in it on destruction.

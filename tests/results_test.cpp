@@ -32,6 +32,8 @@ struct OnTestFs {
     std::string err;
     int status;
     Listing after;  // every entry left in the file system
+    Stream stdoutTo = Stream::Captured;
+    std::string stdoutFile = {};  // Stream::File: this file of the test file system
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -45,6 +47,8 @@ void checkOnTestFs(const OnTestFs &c)
     }
     Options options;
     options.inside = "fs";
+    options.stdoutTo = c.stdoutTo;
+    options.stdoutFile = "fs/" + c.stdoutFile;
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -53,6 +57,41 @@ void checkOnTestFs(const OnTestFs &c)
 }
 
 const std::string kLong = "INPUT" + std::string(600, 'n');
+
+std::string repeated(const std::string &text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; i++)
+        all += text;
+    return all;
+}
+
+// Four hundred files under INPUT holding 1, as testfs options and as the
+// listing after a run that wrote its result files; the report outgrows
+// standard output's buffer.
+std::vector<std::string> manyInputFiles()
+{
+    std::vector<std::string> options;
+    for (int i = 0; i < 400; i++)
+        options.insert(options.end(), {"--file", "INPUT" + std::to_string(i), "1"});
+    return options;
+}
+
+Listing manyInputsAfterTheRun(std::string report)
+{
+    Listing after = {{"OUTPUT", "400"}, {"OUTPUTSUM", "400"}, {"OUTPUTNUMBER", "400"}, {"out", std::move(report)}};
+    for (int i = 0; i < 400; i++)
+        after["INPUT" + std::to_string(i)] = "1";
+    return after;
+}
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string> &more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+const std::string kPartLeft = " can not be written and holds part of a value";
 
 const OnTestFs kOnTestFs[] = {
     {"generatorDirectoryCannotBeListed", spawnValues, {"2"}, {"--fail-opendir", "--file", "RANDOMS_old", "3"},
@@ -64,7 +103,7 @@ const OnTestFs kOnTestFs[] = {
     // it, as when it is planted again after the clean-up): a link there is
     // neither followed nor overwritten, and no number is drawn for it.
     {"generatorPlantedLinksAreNotFollowed", spawnValues, {"3"},
-     {"--fail-unlink", "--file", "victim", "keep", "--link", "RANDOMS_0", "victim", "--link", "RANDOMS_1", "created"},
+     {"--fail-unlink", "RANDOMS_0", "--fail-unlink", "RANDOMS_1", "--file", "victim", "keep", "--link", "RANDOMS_0", "victim", "--link", "RANDOMS_1", "created"},
      generatorUsage(3, 760956975, 100, 1) + deleteLine("RANDOMS_0") + deleteLine("RANDOMS_1") + generatorLine(2, 7) +
          "\n",
      "\nEntry RANDOMS_0 can not be removed\nEntry RANDOMS_1 can not be removed"
@@ -106,6 +145,76 @@ const OnTestFs kOnTestFs[] = {
     {"generatorLongName", spawnValues, {"0"}, {"--file", "RANDOMS_" + std::string(600, 'r'), "5"},
      generatorUsage(0, 760956975, 100, 1) + deleteLine("RANDOMS_" + std::string(600, 'r')) + deletedSummary(1) + "\n",
      "", 0, {}},
+    // A short read is not the end of a file.
+    {"collectorShortReads", prefixTallyReport, {}, {"--read-size", "2", "--file", "INPUT1", "1234", "--file", "INPUT2",
+     "     7"}, collectorHead("INPUT") + countLine(2) + valueLine("1", 1234) + valueLine("2", 7) +
+         statistics(2, 0, 0, 7, 1234, 620, 1241), "", 0,
+     {{"INPUT1", "1234"}, {"INPUT2", "     7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "1241"}, {"OUTPUTNUMBER", "2"}}},
+    {"calculatorShortReads", pairCalc, {"A"}, {"--read-size", "1", "--file", "INPUT1", "1234", "--file", "INPUT2",
+     "     7"}, calculatorUsage + equation(1241, 1234, '+', 7), "", 0,
+     {{"INPUT1", "1234"}, {"INPUT2", "     7"}, {"OUTPUT", "1241"}}},
+    // A short write is continued.
+    {"generatorShortWrites", spawnValues, {"3"}, {"--write-size", "1"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLines({7, 42, 98}) + "\n", "", 0,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}, {"RANDOMS_2", "98"}}},
+    {"collectorShortWrites", prefixTallyReport, {}, {"--write-size", "1", "--file", "INPUT1", "400", "--file",
+     "INPUT2", "47"}, collectorHead("INPUT") + countLine(2) + valueLine("1", 400) + valueLine("2", 47) +
+         statistics(2, 0, 0, 47, 400, 223, 447), "", 0,
+     {{"INPUT1", "400"}, {"INPUT2", "47"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "447"}, {"OUTPUTNUMBER", "2"}}},
+    {"calculatorShortWrites", pairCalc, {"M"}, {"--write-size", "1", "--file", "INPUT1", "6", "--file", "INPUT2", "7"},
+     calculatorUsage + equation(42, 6, '*', 7), "", 0, {{"INPUT1", "6"}, {"INPUT2", "7"}, {"OUTPUT", "42"}}},
+    // A full disk ends the generation at the first value that does not
+    // fit; a value left in part that cannot be emptied is said to be so.
+    {"generatorDiskFull", spawnValues, {"5"}, {"--space", "3"},
+     generatorUsage(5, 760956975, 100, 1) + generatorLines({7, 42}) + "\n", "\nFile RANDOMS_2 can not be written", 1,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}, {"RANDOMS_2", ""}}},
+    {"generatorValueLeftInPart", spawnValues, {"5"}, {"--space", "2", "--fail-truncate"},
+     generatorUsage(5, 760956975, 100, 1) + generatorLine(0, 7) + "\n", "\nFile RANDOMS_1" + kPartLeft, 1,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", "4"}}},
+    {"collectorValueLeftInPart", prefixTallyReport, {}, {"--space", "5", "--fail-truncate", "--file", "INPUT1", "447"},
+     collectorHead("INPUT") + countLine(1) + valueLine("1", 447) + statistics(1, 0, 0, 447, 447, 447, 447),
+     "\nFile OUTPUTSUM" + kPartLeft + "\nFile OUTPUTNUMBER can not be written", 1,
+     {{"INPUT1", "447"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "4"}, {"OUTPUTNUMBER", ""}}},
+    {"calculatorValueLeftInPart", pairCalc, {"M"},
+     {"--space", "3", "--fail-truncate", "--file", "INPUT1", "6", "--file", "INPUT2", "7"},
+     std::string(calculatorUsage) + outputNotClosed + " and holds part of a value", "", 1,
+     {{"INPUT1", "6"}, {"INPUT2", "7"}, {"OUTPUT", "4"}}},
+    // A directory where no file can be created: said once.
+    {"generatorNoInodes", spawnValues, {"3"}, {"--no-inodes"}, generatorUsage(3, 760956975, 100, 1) + "\n",
+     "\nFile RANDOMS_0 can not be opened", 1, {}},
+    // An entry that appeared since the clean-up (here one that no listing
+    // shows) blocks its index alone, even when the message about it is the
+    // first to find standard output failing.
+    {"generatorBlockedIndexWithAFailingOutput", spawnValues, {"3"}, {"--hidden", "RANDOMS_0"},
+     "", std::string("\nFile RANDOMS_0 can not be opened") + streamFailed, 1,
+     {{"RANDOMS_1", "7"}, {"RANDOMS_2", "42"}}, Stream::Full},
+    // A file system without locks is written unlocked.
+    {"collectorWithoutLocks", prefixTallyReport, {}, {"--fail-flock", "--file", "INPUT1", "3"},
+     collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3), "", 0,
+     {{"INPUT1", "3"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "3"}, {"OUTPUTNUMBER", "1"}}},
+    {"calculatorWithoutLocks", pairCalc, {"N"}, {"--fail-flock", "--file", "INPUT1", "6"},
+     calculatorUsage + negation(-6, 6), "", 0, {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+    // The clean-up lists the directory again while a pass removed
+    // something: here each removal makes the listing skip the next entry.
+    // An entry that cannot be removed is named once.
+    {"generatorShiftingListing", spawnValues, {"1"},
+     {"--shift-listing", "--fail-unlink", "RANDOMS_b", "--file", "RANDOMS_a", "1", "--file", "RANDOMS_b", "1",
+      "--file", "RANDOMS_c", "1", "--file", "RANDOMS_d", "1"},
+     generatorUsage(1, 760956975, 100, 1) + deleteLine("RANDOMS_a") + deleteLine("RANDOMS_c") +
+         deleteLine("RANDOMS_b") + deleteLine("RANDOMS_d") + deletedSummary(3) + generatorLine(0, 7) + "\n",
+     "\nEntry RANDOMS_b can not be removed", 1, {{"RANDOMS_b", "1"}, {"RANDOMS_0", "7"}}},
+    // Entries that come back as fast as they are removed end the run.
+    {"generatorEntriesKeepComing", spawnValues, {"1"}, {"--undying", "RANDOMS_x"},
+     generatorUsage(1, 760956975, 100, 1) + repeated(deleteLine("RANDOMS_x"), 64) + deletedSummary(64),
+     "\nEntries with the prefix RANDOMS_ keep appearing: nothing is written\n", 1, {{"RANDOMS_x", "1"}}},
+    // Standard output: a failure reported only at its close fails the
+    // run; after a write that failed nothing more is written to it, even
+    // where later writes would work.
+    {"calculatorOutputFailsAtItsClose", pairCalc, {"N"}, {"--fail-close", "out", "--file", "INPUT1", "6"}, "",
+     streamFailed, 1, {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"out", calculatorUsage + negation(-6, 6)}}, Stream::File,
+     "out"},
+    {"collectorReportAfterAFailedWrite", prefixTallyReport, {}, with(manyInputFiles(), {"--fail-write", "out", "1"}),
+     "", streamFailed, 1, manyInputsAfterTheRun(""), Stream::File, "out"},
 };
 
 TEST(Results, WhatAFileSystemCanMakeFail)

@@ -1,9 +1,15 @@
 // A small in-memory file system (FUSE) for the tests, serving what ext4
-// cannot do: a listing that fails part way, names longer than 255 bytes,
-// a close that fails.  Runs in the foreground until it is unmounted.
+// cannot do: a listing that fails part way or shifts, names longer than
+// 255 bytes, short reads and writes, a full disk, a close, truncation or
+// lock that fails, an entry swapped after the listing.  Runs in the
+// foreground until it is unmounted.
 //
 // usage: testfs MOUNTPOINT [--fail-listing PASS AFTER] [--fail-close NAME]
-//               [--ghost NAME] [--fail-opendir] [--fail-unlink]
+//               [--ghost NAME] [--fail-opendir] [--fail-unlink NAME]
+//               [--fail-write NAME K] [--hidden NAME] [--no-inodes]
+//               [--shift-listing] [--undying NAME] [--swap NAME TARGET]
+//               [--read-size N] [--write-size N] [--space N]
+//               [--fail-truncate] [--fail-flock]
 //               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
@@ -14,18 +20,35 @@
 //   --ghost:        NAME is listed but is not there, as an entry that
 //                   another process removed after the listing was read.
 //   --fail-opendir: no listing can be opened (EACCES) but by the test.
-//   --fail-unlink:  no entry can be removed (EPERM).
+//   --fail-unlink:  NAME cannot be removed (EPERM).
+//   --fail-write:   the K-th write to NAME fails (EIO); the others do not.
+//   --hidden:       NAME is a file holding 1 that no listing shows, as one
+//                   created after the listing was read.
+//   --no-inodes:    no file can be created (ENOSPC).
 //   --link:         NAME is a symbolic link to TARGET.
+//   --shift-listing: each read of the listing gives one entry, counted by
+//                   its place, so that removing an entry skips the next.
+//   --undying:      removing NAME succeeds, but NAME stays, as if another
+//                   process created it again at once.
+//   --swap:         NAME is listed as a regular file but is a symbolic link
+//                   to TARGET, as if swapped after the listing was read.
+//   --read-size, --write-size: each read or write moves N bytes at most.
+//   --space:        the files hold N bytes at most; a write past that
+//                   fails with ENOSPC, while files can still be created.
+//   --fail-truncate: a file that holds bytes cannot be truncated (EIO).
+//   --fail-flock:   no file can be locked (ENOLCK).
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,18 +59,42 @@ namespace {
 std::map<std::string, std::string> files;  // name -> bytes
 std::map<std::string, std::string> links;  // name -> target
 bool failOpendir = false;
-bool failUnlink = false;
+std::vector<std::string> failUnlink;
+std::string failWrite;
+long failingWrite = 0;
+long writes = 0;
+std::vector<std::string> hidden;
+bool noInodes = false;
 long failingPass = 0;
 long failAfter = 0;
 long passes = 0;
 std::string failClose;
 std::vector<std::string> ghosts;
+bool shiftListing = false;
+std::vector<std::string> undying;
+std::map<std::string, std::string> swapped;  // name -> link target
+size_t readSize = 0;   // 0: no limit
+size_t writeSize = 0;
+size_t space = SIZE_MAX;
+bool failTruncate = false;
+bool failFlock = false;
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
 {
     auto at = files.find(path + 1);
     return at == files.end() ? nullptr : &at->second;
+}
+
+// The target of the link named by path, a swapped entry included, or null.
+const std::string *linkTarget(const char *path)
+{
+    for (const auto *map : {&links, &swapped}) {
+        auto at = map->find(path + 1);
+        if (at != map->end())
+            return &at->second;
+    }
+    return nullptr;
 }
 
 int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
@@ -58,11 +105,10 @@ int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
         st->st_nlink = 2;
         return 0;
     }
-    auto link = links.find(path + 1);
-    if (link != links.end()) {
+    if (const std::string *target = linkTarget(path)) {
         st->st_mode = S_IFLNK | 0777;
         st->st_nlink = 1;
-        st->st_size = static_cast<off_t>(link->second.size());
+        st->st_size = static_cast<off_t>(target->size());
         return 0;
     }
     const std::string *bytes = find(path);
@@ -76,11 +122,11 @@ int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
 
 int onReadlink(const char *path, char *buffer, size_t size)
 {
-    auto link = links.find(path + 1);
-    if (link == links.end())
+    const std::string *target = linkTarget(path);
+    if (target == nullptr)
         return -ENOENT;
-    size_t length = std::min(size - 1, link->second.size());
-    link->second.copy(buffer, length);
+    size_t length = std::min(size - 1, target->size());
+    target->copy(buffer, length);
     buffer[length] = '\0';
     return 0;
 }
@@ -92,23 +138,32 @@ int onOpendir(const char *, struct fuse_file_info *)
 }
 
 int onReaddir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *,
-            enum fuse_readdir_flags)
+              enum fuse_readdir_flags)
 {
     if (offset == 0)
         passes++;
-    std::vector<std::string> names = {".", ".."};
+    // Each entry with its type, as a listing gives it.
+    std::vector<std::pair<std::string, mode_t>> names = {{".", S_IFDIR}, {"..", S_IFDIR}};
     for (const auto &entry : files)
-        names.push_back(entry.first);
+        if (std::find(hidden.begin(), hidden.end(), entry.first) == hidden.end())
+            names.emplace_back(entry.first, S_IFREG);
+    for (const auto &entry : swapped)
+        names.emplace_back(entry.first, S_IFREG);
     for (const auto &entry : links)
-        names.push_back(entry.first);
-    names.insert(names.end(), ghosts.begin(), ghosts.end());
+        names.emplace_back(entry.first, S_IFLNK);
+    for (const auto &ghost : ghosts)
+        names.emplace_back(ghost, 0);
     for (size_t i = static_cast<size_t>(offset); i < names.size(); i++) {
         if (passes == failingPass && static_cast<long>(i) >= failAfter) {
             if (i == static_cast<size_t>(offset))
                 return -EIO;
             break;
         }
-        if (fill(buffer, names[i].c_str(), nullptr, static_cast<off_t>(i + 1), static_cast<fuse_fill_dir_flags>(0)))
+        struct stat type = {};
+        type.st_mode = names[i].second;
+        if (fill(buffer, names[i].first.c_str(), &type, static_cast<off_t>(i + 1),
+                 static_cast<fuse_fill_dir_flags>(0)) ||
+            shiftListing)
             break;
     }
     return 0;
@@ -119,12 +174,17 @@ int onReaddir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, st
 int onOpen(const char *path, struct fuse_file_info *info)
 {
     info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
+    // Short reads and writes reach the caller only past the page cache.
+    info->direct_io = readSize != 0 || writeSize != 0;
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
 int onCreate(const char *path, mode_t, struct fuse_file_info *info)
 {
+    if (noInodes)
+        return -ENOSPC;
     info->fh = 1;
+    info->direct_io = readSize != 0 || writeSize != 0;
     files.emplace(path + 1, std::string());
     return 0;
 }
@@ -137,8 +197,19 @@ int onRead(const char *path, char *buffer, size_t size, off_t offset, struct fus
     if (static_cast<size_t>(offset) >= bytes->size())
         return 0;
     size_t length = std::min(size, bytes->size() - static_cast<size_t>(offset));
+    if (readSize != 0)
+        length = std::min(length, readSize);
     bytes->copy(buffer, length, static_cast<size_t>(offset));
     return static_cast<int>(length);
+}
+
+// The bytes that all files hold.
+size_t used()
+{
+    size_t total = 0;
+    for (const auto &entry : files)
+        total += entry.second.size();
+    return total;
 }
 
 int onWrite(const char *path, const char *buffer, size_t size, off_t offset, struct fuse_file_info *)
@@ -146,8 +217,21 @@ int onWrite(const char *path, const char *buffer, size_t size, off_t offset, str
     std::string *bytes = find(path);
     if (bytes == nullptr)
         return -ENOENT;
-    if (bytes->size() < static_cast<size_t>(offset) + size)
-        bytes->resize(static_cast<size_t>(offset) + size);
+    if (failWrite == path + 1 && ++writes == failingWrite)
+        return -EIO;
+    if (writeSize != 0)
+        size = std::min(size, writeSize);
+    size_t end = static_cast<size_t>(offset) + size;
+    size_t growth = end > bytes->size() ? end - bytes->size() : 0;
+    size_t room = space - std::min(space, used());
+    if (growth > room) {
+        if (room == 0)
+            return -ENOSPC;
+        size -= growth - room;
+        end = static_cast<size_t>(offset) + size;
+    }
+    if (bytes->size() < end)
+        bytes->resize(end);
     bytes->replace(static_cast<size_t>(offset), size, buffer, size);
     return static_cast<int>(size);
 }
@@ -157,14 +241,20 @@ int onTruncate(const char *path, off_t size, struct fuse_file_info *)
     std::string *bytes = find(path);
     if (bytes == nullptr)
         return -ENOENT;
+    if (failTruncate && !bytes->empty())
+        return -EIO;
     bytes->resize(static_cast<size_t>(size));
     return 0;
 }
 
 int onUnlink(const char *path)
 {
-    if (failUnlink)
+    if (std::find(failUnlink.begin(), failUnlink.end(), path + 1) != failUnlink.end())
         return -EPERM;
+    if (std::find(undying.begin(), undying.end(), path + 1) != undying.end())
+        return 0;
+    if (swapped.erase(path + 1) == 1)
+        return 0;
     if (links.erase(path + 1) == 1)
         return 0;
     return files.erase(path + 1) == 1 ? 0 : -ENOENT;
@@ -173,6 +263,11 @@ int onUnlink(const char *path)
 int onFlush(const char *path, struct fuse_file_info *info)
 {
     return info->fh == 1 && failClose == path + 1 ? -EIO : 0;
+}
+
+int onFlock(const char *, struct fuse_file_info *, int)
+{
+    return -ENOLCK;
 }
 
 int onUtimens(const char *path, const struct timespec *, struct fuse_file_info *)
@@ -195,8 +290,35 @@ int main(int argc, char *argv[])
             failClose = argv[++i];
         } else if (std::strcmp(argv[i], "--fail-opendir") == 0) {
             failOpendir = true;
-        } else if (std::strcmp(argv[i], "--fail-unlink") == 0) {
-            failUnlink = true;
+        } else if (std::strcmp(argv[i], "--fail-unlink") == 0 && i + 1 < argc) {
+            failUnlink.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fail-write") == 0 && i + 2 < argc) {
+            failWrite = argv[i + 1];
+            failingWrite = std::strtol(argv[i + 2], nullptr, 10);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--hidden") == 0 && i + 1 < argc) {
+            hidden.push_back(argv[++i]);
+            files[argv[i]] = "1";
+        } else if (std::strcmp(argv[i], "--no-inodes") == 0) {
+            noInodes = true;
+        } else if (std::strcmp(argv[i], "--shift-listing") == 0) {
+            shiftListing = true;
+        } else if (std::strcmp(argv[i], "--undying") == 0 && i + 1 < argc) {
+            undying.push_back(argv[++i]);
+            files[argv[i]] = "1";
+        } else if (std::strcmp(argv[i], "--swap") == 0 && i + 2 < argc) {
+            swapped[argv[i + 1]] = argv[i + 2];
+            i += 2;
+        } else if (std::strcmp(argv[i], "--read-size") == 0 && i + 1 < argc) {
+            readSize = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--write-size") == 0 && i + 1 < argc) {
+            writeSize = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--space") == 0 && i + 1 < argc) {
+            space = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--fail-truncate") == 0) {
+            failTruncate = true;
+        } else if (std::strcmp(argv[i], "--fail-flock") == 0) {
+            failFlock = true;
         } else if (std::strcmp(argv[i], "--link") == 0 && i + 2 < argc) {
             links[argv[i + 1]] = argv[i + 2];
             i += 2;
@@ -222,6 +344,9 @@ int main(int argc, char *argv[])
     operations.unlink = onUnlink;
     operations.flush = onFlush;
     operations.utimens = onUtimens;
+    // Without this operation the kernel keeps the locks itself.
+    if (failFlock)
+        operations.flock = onFlock;
     // Foreground, one thread: the tests wait for the mount, then unmount.
     char *args[] = { argv[0], const_cast<char *>("-f"), const_cast<char *>("-s"), argv[1], nullptr };
     return fuse_main(4, args, &operations, nullptr);
