@@ -52,13 +52,13 @@ struct Options {
     Stream stdoutTo = Stream::Captured;
     Stream stderrTo = Stream::Captured;
     bool removeWorkingDir = false;  // run in a directory removed before exec
-    std::string inside;             // run in this subdirectory of the sandbox
+    std::string inside = {};        // run in this subdirectory of the sandbox
     int umask = 022;
     int timeoutSeconds = 20;        // killed after this long
-    std::string stdoutFile;         // Stream::File: this file of the sandbox
+    std::string stdoutFile = {};    // Stream::File: this file of the sandbox
     bool blockSigpipe = false;      // start with SIGPIPE blocked
-    std::string input;              // standard input: a pipe holding this
-    std::string inheritedFifo;      // a FIFO of the sandbox, open read-write as descriptor 3
+    std::string input = {};         // standard input: a pipe holding this
+    std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor 3
 };
 
 struct Result {

@@ -223,15 +223,17 @@ TEST(Results, WhatAFileSystemCanMakeFail)
         checkOnTestFs(row);
 }
 
-// Holds an exclusive lock on a file of a sandbox, as another run writing
-// it would; releases it after pauseMilliseconds, or keeps it when that is
-// negative, until destruction.
+// Holds a lock on a file of a sandbox, or on the sandbox itself when name
+// is empty, as another run would; exclusive unless shared.  Releases it
+// after pauseMilliseconds, or keeps it when that is negative, until
+// destruction.
 class Holder {
 public:
-    Holder(const Sandbox &box, const std::string &name, int pauseMilliseconds)
-        : fd_(::open((box.path() + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    Holder(const Sandbox &box, const std::string &name, bool shared, int pauseMilliseconds)
+        : fd_(name.empty() ? ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : ::open((box.path() + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
     {
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        EXPECT_EQ(::flock(fd_, shared ? LOCK_SH : LOCK_EX), 0);
         if (pauseMilliseconds >= 0)
             thread_ = std::thread([this, pauseMilliseconds] {
                 struct timespec pause = {pauseMilliseconds / 1000, (pauseMilliseconds % 1000) * 1000000L};
@@ -253,40 +255,142 @@ private:
     std::thread thread_;
 };
 
-// A result file that another run is writing is waited for, briefly: once
-// released it gets this run's whole value; one held for good is reported.
-TEST(Results, LockedResultFileIsWaitedForBriefly)
+struct Held {
+    const char *title;
+    const char *program;
+    std::vector<std::string> args;
+    std::string name;  // the file held, or "" for the working directory
+    bool shared;
+    int pause;         // milliseconds until it is released; -1: held to the end
+    std::string out;
+    std::string err;
+    int status;
+    Listing after;
+};
+
+const int kReleased = 1400;  // well past a wait of a second, well within two
+const std::string kCollectorRun =
+    collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6);
+const std::string kDirectoryInUse = "\nThe working directory is in use by another run\n";
+const Listing kUntouched = {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}};
+
+const Held kHeld[] = {
+    // A result file that another program is writing is waited for,
+    // briefly: once released it gets this run's whole value; one held
+    // for good, even by a shared lock, is reported.
+    {"collectorResultReleased", prefixTallyReport, {}, "OUTPUTSUM", false, kReleased, kCollectorRun, "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}}},
+    {"collectorResultHeld", prefixTallyReport, {}, "OUTPUTSUM", false, -1, kCollectorRun,
+     "\nFile OUTPUTSUM can not be written", 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "123456789"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}}},
+    {"collectorResultHeldShared", prefixTallyReport, {}, "OUTPUTSUM", true, -1, kCollectorRun,
+     "\nFile OUTPUTSUM can not be written", 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "123456789"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}}},
+    {"calculatorResultReleased", pairCalc, {"N"}, "OUTPUT", false, kReleased, calculatorUsage + negation(-6, 6), "",
+     0, {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}},
+    {"calculatorResultHeld", pairCalc, {"N"}, "OUTPUT", false, -1, calculatorUsage, outputNotOpened, 1,
+     {{"INPUT1", "6"}, {"OUTPUT", ""}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}},
+    // Another run in the working directory is waited for, briefly; while
+    // it goes on, a run touches nothing.
+    {"generatorDirectoryReleased", spawnValues, {"1"}, "", false, kReleased,
+     generatorUsage(1, 760956975, 100, 1) + deleteLine("RANDOMS_old") + deletedSummary(1) + generatorLine(0, 7) + "\n",
+     "", 0, {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_0", "7"}}},
+    {"generatorDirectoryHeld", spawnValues, {"1"}, "", false, -1, generatorUsage(1, 760956975, 100, 1),
+     kDirectoryInUse, 1, kUntouched},
+    {"collectorDirectoryReleased", prefixTallyReport, {}, "", false, kReleased, kCollectorRun, "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}}},
+    {"collectorDirectoryHeld", prefixTallyReport, {}, "", false, -1, collectorHead("INPUT"), kDirectoryInUse, 1,
+     kUntouched},
+    {"calculatorDirectoryReleased", pairCalc, {"N"}, "", false, kReleased, calculatorUsage + negation(-6, 6), "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}},
+    {"calculatorDirectoryHeld", pairCalc, {"N"}, "", true, -1, calculatorUsage, kDirectoryInUse, 1, kUntouched},
+};
+
+// The cases wait side by side, each in its own sandbox.  A run that waits
+// for good is stopped after five seconds and fails its case.
+TEST(Results, HeldLocksAreWaitedForBriefly)
 {
+    std::vector<Result> results(std::size(kHeld));
+    std::vector<Listing> afters(std::size(kHeld));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(kHeld); i++)
+        runs.emplace_back([i, &results, &afters] {
+            const Held &c = kHeld[i];
+            Sandbox box{file("INPUT1", "6"), file("OUTPUTSUM", "123456789"), file("RANDOMS_old", "1")};
+            {
+                Holder holder(box, c.name, c.shared, c.pause);
+                Options options;
+                options.timeoutSeconds = 5;
+                results[i] = box.run(c.program, c.args, options);
+            }
+            afters[i] = box.listing();
+        });
+    for (std::thread &run : runs)
+        run.join();
+    for (size_t i = 0; i < std::size(kHeld); i++) {
+        const Held &c = kHeld[i];
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(results[i].out, c.out);
+        EXPECT_EQ(results[i].err, c.err);
+        EXPECT_EQ(results[i].status, c.status);
+        EXPECT_EQ(afters[i], c.after);
+    }
+}
+
+// An entry listed as a regular file that is a link to a terminal when it
+// is opened (swapped since the listing) is looked at, not read: the
+// digits typed there stay the user's.
+TEST(Results, EntrySwappedForALinkIsLookedAt)
+{
+    Terminal terminal;
+    terminal.type("4321\n");
+    Sandbox box;
+    TestFs fs(box, "fs", {"--swap", "INPUTt", terminal.path(), "--file", "INPUT1", "3"});
+    if (!fs.mounted()) {
+        GTEST_SKIP() << fs.why();
+    }
+    Options options;
+    options.inside = "fs";
+    options.timeoutSeconds = 5;
+    Result r = box.run(prefixTallyReport, {}, options);
+    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(terminal.unread(), "4321\n");
+}
+
+// A pipe that the program inherited holds no number: standard input is
+// never read, and a FIFO that the program holds open for writing itself
+// would never end.
+TEST(Results, InheritedPipesHoldNoNumber)
+{
+    {
+        SCOPED_TRACE("calculatorStandardInput");
+        Sandbox box{softlink("INPUT1", "/dev/stdin"), file("INPUT2", "2")};
+        Options options;
+        options.input = "5\n";
+        Result r = box.run(pairCalc, {"A"}, options);
+        EXPECT_EQ(r.out, calculatorUsage);
+        EXPECT_EQ(r.err, noNumber("INPUT1"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.unreadInput, "5\n");
+    }
     const struct {
-        const char *program;
-        std::vector<std::string> args;
-        std::string name;
-        int pause;
-        std::string out;
-        std::string err;
-        int status;
-        std::string left;
+        const char *title;
+        std::vector<Entry> before;
+        Options options;
     } cases[] = {
-        {prefixTallyReport, {}, "OUTPUTSUM", 300,
-         collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6), "", 0, "6"},
-        {prefixTallyReport, {}, "OUTPUTSUM", -1,
-         collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6),
-         "\nFile OUTPUTSUM can not be written", 1, "123456789"},
-        {pairCalc, {"N"}, "OUTPUT", 300, calculatorUsage + negation(-6, 6), "", 0, "-6"},
-        {pairCalc, {"N"}, "OUTPUT", -1, calculatorUsage, outputNotOpened, 1, "123456789"},
+        {"collectorStandardInput", {softlink("INPUTs", "/dev/stdin"), file("INPUT1", "3")}, {.input = "5\n"}},
+        {"collectorOwnFifo", {namedPipe("INPUTs"), file("INPUT1", "3")},
+         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name + " held for " + std::to_string(c.pause));
-        Sandbox box{file("INPUT1", "6"), file(c.name, "123456789")};
-        Result r;
-        {
-            Holder holder(box, c.name, c.pause);
-            r = box.run(c.program, c.args);
-        }
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(box.read(c.name), c.left);
+        SCOPED_TRACE(c.title);
+        Sandbox box(c.before);
+        Result r = box.run(prefixTallyReport, {}, c.options);
+        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.unreadInput, c.options.input);
     }
 }
 
