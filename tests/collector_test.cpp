@@ -166,6 +166,20 @@ const Report kReports[] = {
         Report{"controlBytesInNamesAreShownEscaped",
                {file("INPUTb] = 7\n[c] = 1000000", "5"), file("INPUT\x1b[2J\\", "6")}, {}, 2,
                V{"[\\033[2J\\\\] = 6", "[b] = 7\\012[c] = 1000000] = 5"}, statistics(2, 0, 0, 5, 6, 5, 11), "11", "2"},
+        // Beyond ASCII: the C1 controls (a terminal obeys U+009B as CSI) and
+        // bytes outside valid UTF-8 are escaped, the ends of each range
+        // shown; valid characters from U+00A0 print as they are.
+        Report{"namesBeyondAsciiAreShownSafely",
+               {file("INPUT\xc2\x9b" "2J", "1"), file("INPUT\xc2\x9d" "52;c;eA==\x07", "1"),
+                file("INPUT\x01\x1f ~\x7f", "1"), file("INPUT\xc2\x80\xc2\x9f\xc2\xa0", "1"),
+                file("INPUT\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xe2\x80\x8b\xf4\x8f\xbf\xbf", "1"),
+                file("INPUT\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe6\x97", "1")},
+               {}, 6,
+               V{"[\\001\\037 ~\\177] = 1", "[\\302\\200\\302\\237\xc2\xa0] = 1", "[\\302\\2332J] = 1",
+                 "[\\302\\23552;c;eA==\\007] = 1",
+                 "[\\377\\200\\300\\257\\355\\240\\200\\364\\220\\200\\200\\346\\227] = 1",
+                 "[\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xe2\x80\x8b\xf4\x8f\xbf\xbf] = 1"},
+               statistics(6, 0, 0, 1, 1, 1, 6), "6", "6"},
         Report{"controlBytesInThePrefixAreShownEscaped", {file("\tIN\x7f" "1", "4")}, {"\tIN\x7f"}, 1, V{"[1] = 4"},
                statistics(1, 0, 0, 4, 4, 4, 4), "4", "1"},
         Report{"furtherArgumentsIgnored", {file("INPUT1", "3"), file("X1", "4")}, {"INPUT", "X"}, 1,

@@ -275,15 +275,25 @@ TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
 }
 
 // range 0 would divide by zero: refused after the usage block, before
-// anything is removed or written.
+// anything is removed or written, whatever the number of files.
 TEST(SpawnValues, RangeZeroIsRefused)
 {
-    Sandbox box{file("RANDOMS_old", "3")};
-    Result r = box.run(spawnValues, {"5", "1", "0", "1"});
-    EXPECT_EQ(r.out, generatorUsage(5, 1, 0, 1));
-    EXPECT_EQ(r.err, "\nrange = 0 would divide by zero: nothing is removed or written\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
+    const struct {
+        std::vector<std::string> args;
+        std::string usage;
+    } cases[] = {
+        {{"5", "1", "0", "1"}, generatorUsage(5, 1, 0, 1)},
+        {{"0", "1", "0"}, generatorUsage(0, 1, 0, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Sandbox box{file("RANDOMS_old", "3")};
+        Result r = box.run(spawnValues, c.args);
+        EXPECT_EQ(r.out, c.usage);
+        EXPECT_EQ(r.err, "\nrange = 0 would divide by zero: nothing is removed or written\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(box.listing(), (Listing{{"RANDOMS_old", "3"}}));
+    }
 }
 
 struct OutOfSpan {

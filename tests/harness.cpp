@@ -79,6 +79,19 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
     ::close(target);
 }
 
+// Whether process pid sleeps in poll, as the kernel tells.
+bool waitsInPoll(pid_t pid)
+{
+    std::string at = "/proc/" + std::to_string(pid) + "/wchan";
+    int fd = ::open(at.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char where[128] = {};
+    ssize_t n = ::read(fd, where, sizeof where - 1);
+    ::close(fd);
+    return n > 0 && std::strstr(where, "poll") != nullptr;
+}
+
 }  // namespace
 
 Sandbox::Sandbox()
@@ -222,8 +235,10 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // reader makes non-blocking on the child's side and one page long, or
     // a file.
     int outTarget = outPipe[1];
+    int slowEnd = -1;
     if (options.stdoutTo == Stream::SlowReader &&
-        (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0))
+        (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0 ||
+         (slowEnd = ::fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0)) < 0))
         fail("slow pipe");
     if (options.stdoutTo == Stream::File) {
         outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -258,8 +273,15 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::dup2(inPipe[0], 0);
         else
             ::close(0);
-        if (fifo >= 0)
+        if (fifo == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else if (fifo >= 0)
             ::dup2(fifo, 3);
+        // Nothing else that the test inherited reaches the program.
+        int first = fifo >= 0 ? 4 : 3;
+        if (::close_range(static_cast<unsigned>(first), ~0u, 0) != 0)
+            for (int fd = first; fd < 1024; fd++)
+                ::close(fd);
         if (options.blockSigpipe) {
             sigset_t pipe;
             sigemptyset(&pipe);
@@ -287,17 +309,21 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         ::close(outTarget);
     if (fifo >= 0)
         ::close(fifo);
-    // A slow reader lets the child fill the pipe first (or end), so that
-    // its next write would block.
-    for (int tries = 0; options.stdoutTo == Stream::SlowReader && tries < 1000; tries++) {
-        int unread = 0;
+    // A slow reader lets the child fill the pipe and wait for room in it
+    // (or end) before reading, so that its next write would block: the
+    // pipe is full once its write end is not writable, and the child
+    // waits in poll.  Ten seconds at the most.
+    for (int tries = 0; slowEnd >= 0 && tries < 1000; tries++) {
+        struct pollfd room = {slowEnd, POLLOUT, 0};
         siginfo_t ended = {};
-        if (::ioctl(outPipe[0], FIONREAD, &unread) != 0 || unread >= 4096 ||
-            ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0 ||
+            (::poll(&room, 1, 0) == 0 && waitsInPoll(pid)))
             break;
         struct timespec tick = {0, 10000000L};
         ::nanosleep(&tick, nullptr);
     }
+    if (slowEnd >= 0)
+        ::close(slowEnd);
 
     Result result;
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

@@ -77,6 +77,7 @@ TEST(OrdinaryArguments, GeneratorKeepsTheDefaultNumber)
         {{"--foo"}, generatorDefaultUsage(), {7, 42, 98, 98, 41}},
         {{"--version", "1"}, generatorUsage(5, 1, 100, 1), {84, 87, 78, 16, 94}},  // not alone: seed 1
         {{"--help", "1"}, generatorUsage(5, 1, 100, 1), {84, 87, 78, 16, 94}},
+        {{"3", "--help"}, generatorUsage(3, 760956975, 100, 1), {7, 42, 98}},  // help only as the one argument
     };
     for (const auto &c : cases) {
         Sandbox box;
@@ -84,7 +85,7 @@ TEST(OrdinaryArguments, GeneratorKeepsTheDefaultNumber)
         EXPECT_EQ(r.out, c.usage + generatorLines(c.values) + "\n") << c.args[0];
         EXPECT_EQ(r.err, "") << c.args[0];
         EXPECT_EQ(r.status, 0) << c.args[0];
-        EXPECT_EQ(box.listing().size(), 5u) << c.args[0];
+        EXPECT_EQ(box.listing().size(), c.values.size()) << c.args[0];
     }
 }
 

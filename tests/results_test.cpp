@@ -426,6 +426,16 @@ TEST(Results, FewDescriptorsAreEnough)
     EXPECT_NE(r.out.find(statistics(40, 0, 0, 1, 1, 1, 40)), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
 
+    // Standard input, output and error, the working directory's lock and
+    // two operands, or OUTPUT with the descriptor that keeps its lock.
+    Sandbox operands{file("INPUT1", "6"), file("INPUT2", "7")};
+    Options six;
+    six.openFileLimit = 6;
+    r = operands.run(pairCalc, {"M"}, six);
+    EXPECT_EQ(r.out, calculatorUsage + equation(42, 6, '*', 7));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(operands.read("OUTPUT"), "42");
+
     Sandbox empty;
     few.fileSizeLimit = 0;
     r = empty.run(spawnValues, {"40"}, few);

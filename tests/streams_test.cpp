@@ -26,6 +26,7 @@ struct StreamCase {
     std::string err;
     int status;
     Listing after;  // the entries the test looks at
+    bool blockSigpipe = false;
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -36,6 +37,7 @@ void checkStreams(const StreamCase &c)
     Options options;
     options.stdoutTo = c.stdoutTo;
     options.stderrTo = c.stderrTo;
+    options.blockSigpipe = c.blockSigpipe;
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -65,6 +67,21 @@ const std::string kBlockedReport =
     generatorUsage(2, 760956975, 100, 1) + deleteLine("RANDOMS_0") + generatorLine(1, 7) + "\n";
 
 const StreamCase kStreams[] = {
+    // A closed standard error fails even a run that has nothing to say.
+    {"generatorErrorClosedOnSuccess", spawnValues, {"2"}, {}, Stream::Captured, Stream::Closed, kGeneratorReport, "",
+     1, kTwoFiles},
+    {"collectorErrorClosedOnSuccess", prefixTallyReport, {}, {file("INPUT1", "3")}, Stream::Captured, Stream::Closed,
+     collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3), "", 1,
+     {{"OUTPUTSUM", "3"}}},
+    {"calculatorErrorClosedOnSuccess", pairCalc, {"A"}, kOperands, Stream::Captured, Stream::Closed,
+     calculatorUsage + equation(7, 3, '+', 4), "", 1, {{"OUTPUT", "7"}}},
+    // A reader that left ends the run by SIGPIPE even when the program was
+    // started with SIGPIPE blocked.
+    {"collectorReaderLeftSigpipeBlocked", prefixTallyReport, {}, manyInputs(), Stream::ReaderGone, Stream::Captured,
+     "", "", kKilledByPipe, kManyResults, true},
+    // With standard output closed, a FIFO operand cannot take its place.
+    {"calculatorOutputClosedFifoOperand", pairCalc, {"N"}, {namedPipe("INPUT1")}, Stream::Closed, Stream::Captured, "",
+     noNumber("INPUT1") + streamFailed, 1, {{"OUTPUT", ""}}},
     {"generatorOutputClosed", spawnValues, {"2"}, {}, Stream::Closed, Stream::Captured, "", streamFailed, 1, kTwoFiles},
     {"generatorOutputFull", spawnValues, {"2"}, {}, Stream::Full, Stream::Captured, "", streamFailed, 1, kTwoFiles},
     {"generatorReaderLeft", spawnValues, {"2"}, {}, Stream::ReaderGone, Stream::Captured, "", "", kKilledByPipe,
@@ -107,6 +124,23 @@ TEST(Streams, FailedStreamsFailTheRunAfterTheFiles)
 {
     for (const auto &row : kStreams)
         checkStreams(row);
+}
+
+// A non-blocking standard output whose reader is slow is waited for: the
+// report arrives whole.
+TEST(Streams, SlowReaderIsWaitedFor)
+{
+    Sandbox box(manyInputs());
+    Options slow;
+    slow.stdoutTo = Stream::SlowReader;
+    Result r = box.run(prefixTallyReport, {}, slow);
+    std::string lines;
+    for (int i = 0; i < 400; i++)
+        lines += valueLine(std::to_string(i), 1);
+    EXPECT_EQ(sortLines(r.out, "\n["),
+              sortLines(collectorHead("INPUT") + countLine(400) + lines + statistics(400, 0, 0, 1, 1, 1, 400), "\n["));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
