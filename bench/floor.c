@@ -1,7 +1,7 @@
 /*
  * The system-call floor of the directory programs: the least work that
  * writes or reads one value file per entry.  Only opendir/readdir, open,
- * read or write, close and unlink; no output.
+ * read (to the end of the file) or write, close and unlink; no output.
  *
  *   floor write COUNT       remove the RANDOMS_ entries, write RANDOMS_0..COUNT-1
  *   floor read PREFIX       read every entry whose name begins with PREFIX
@@ -40,16 +40,17 @@ int main(int argc, char *argv[])
             unlink(entry->d_name);
             continue;
         }
+        /* Read to the end: a short read is not the end of a file. */
         char buffer[64];
         int fd = open(entry->d_name, O_RDONLY);
         if (fd < 0)
             continue;
-        ssize_t n = read(fd, buffer, sizeof buffer - 1);
+        size_t length = 0;
+        for (ssize_t n; length < sizeof buffer - 1 && (n = read(fd, buffer + length, sizeof buffer - 1 - length)) > 0;)
+            length += (size_t)n;
         close(fd);
-        if (n > 0) {
-            buffer[n] = '\0';
-            sum += strtol(buffer, NULL, 10);
-        }
+        buffer[length] = '\0';
+        sum += strtol(buffer, NULL, 10);
     }
     closedir(dir);
 

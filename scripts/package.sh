@@ -2,23 +2,24 @@
 # Builds the Debian package in BUILD-DIRECTORY (default build/package),
 # checks it with lintian (any error or warning fails), unpacks it into a
 # scratch root and runs the typical road with the unpacked programs.
-# Prints the package's path.  The package is reproducible: its times are
-# those of the last commit (SOURCE_DATE_EPOCH, unless already set).
+# Prints the package's path.  The package is reproducible, from a git
+# checkout or an exported tarball alike: its times are the date of the top
+# entry of packaging/changelog (SOURCE_DATE_EPOCH, unless already set).
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
 
 missing=""
-for tool in cmake cpack ninja g++ dpkg-buildflags dpkg-shlibdeps dpkg-deb lintian file; do
+for tool in cmake cpack ninja g++ dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps dpkg-deb lintian file; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 if [ -n "$missing" ]; then
-    echo "package.sh needs:$missing (scripts/setup.sh ci installs them)" >&2
+    echo "package.sh needs:$missing (scripts/setup.sh package installs them)" >&2
     exit 1
 fi
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y packaging/changelog)
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 fi
 export SOURCE_DATE_EPOCH
 

@@ -7,10 +7,13 @@
 #                   the sanitizers and the fuzzer, clang-tidy, cppcheck,
 #                   the shell script checker, gcov, the package tools
 #                   (dpkg-dev, lintian, file).
+#   setup.sh package  also what scripts/package.sh needs (dpkg-dev,
+#                   lintian, file).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
-# Run as root.
-# Usage: setup.sh [ci | bench]
+# Installing needs root: run by another user it asks sudo, where there is
+# one.
+# Usage: setup.sh [ci | package | bench]
 set -eu
 
 packages=""
@@ -27,6 +30,12 @@ need /usr/include/gtest/gtest.h libgtest-dev
 need man man-db
 need /usr/include/fuse3/fuse.h libfuse3-dev
 need fusermount3 fuse3
+packageTools() {
+    need dpkg-deb dpkg
+    need dpkg-shlibdeps dpkg-dev
+    need lintian lintian
+    need file file
+}
 case ${1:-} in
 ci)
     need clang++ clang
@@ -35,23 +44,27 @@ ci)
     need cppcheck cppcheck
     need shellcheck shellcheck
     need gcov gcc
-    need dpkg-deb dpkg
-    need dpkg-shlibdeps dpkg-dev
-    need lintian lintian
-    need file file
+    packageTools
     ;;
+package) packageTools ;;
 bench)
     need strace strace
     need valgrind valgrind
     need /usr/bin/time time
     ;;
 "") ;;
-*) echo "usage: setup.sh [ci | bench]" >&2; exit 2 ;;
+*) echo "usage: setup.sh [ci | package | bench]" >&2; exit 2 ;;
 esac
 
-if [ -n "$packages" ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    # shellcheck disable=SC2086  # one word per package
-    apt-get install -y --no-install-recommends $packages
+[ -n "$packages" ] || exit 0
+as_root=
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "setup.sh must install$packages: run it as root (su -c '$0${1:+ $1}')" >&2
+        exit 1
+    fi
+    as_root=sudo
 fi
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update
+# shellcheck disable=SC2086  # one word per package
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $packages
