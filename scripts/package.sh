@@ -31,11 +31,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OF
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" >/dev/null
 rm -f "$build"/valuefiles_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+# cpack and lintian speak only when something is wrong: cpack's progress
+# line and lintian's note on running as root are left out.
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 package=$(ls "$build"/valuefiles_*.deb)
 
 # Any error or warning fails the package.
-lintian --fail-on error,warning "$package"
+found=0
+findings=$(lintian --fail-on error,warning "$package" 2>&1) || found=1
+printf '%s\n' "$findings" | grep -v -e '^running with root privileges is not recommended!$' -e '^$' >&2 || true
+[ "$found" -eq 0 ] || exit 1
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -447,7 +447,7 @@ TestFs::TestFs(const Sandbox &box, const std::string &name, const std::vector<st
     : path_(box.path() + "/" + name)
 {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        why_ = "no /dev/fuse here";
+        why_ = std::string("the test file system cannot be used here: /dev/fuse: ") + std::strerror(errno);
         return;
     }
     if (::mkdir(path_.c_str(), 0755) != 0)
