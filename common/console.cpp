@@ -99,9 +99,9 @@ static void put(Stream *stream, const char *bytes, size_t length)
 // from U+00A0 on, or 0.  Overlong forms, surrogates, code points past
 // U+10FFFF and the C1 controls (U+0080 to U+009F, which a terminal obeys)
 // are not taken.
-static size_t printableSequence(const unsigned char *text)
+static size_t printableSequence(const char *text)
 {
-    unsigned char lead = text[0];
+    unsigned char lead = (unsigned char)text[0];
     size_t length;
     unsigned char low = 0x80;   // the range of the second byte
     unsigned char high = 0xbf;
@@ -121,11 +121,14 @@ static size_t printableSequence(const unsigned char *text)
     } else {
         return 0;
     }
-    if (text[1] < low || text[1] > high)
+    unsigned char second = (unsigned char)text[1];
+    if (second < low || second > high)
         return 0;
-    for (size_t i = 2; i < length; i++)
-        if (text[i] < 0x80 || text[i] > 0xbf)
+    for (size_t i = 2; i < length; i++) {
+        unsigned char next = (unsigned char)text[i];
+        if (next < 0x80 || next > 0xbf)
             return 0;
+    }
     return length;
 }
 
@@ -134,16 +137,16 @@ static size_t printableSequence(const unsigned char *text)
 // must be escaped, or is the end.
 static size_t plainRun(const char *text)
 {
-    const unsigned char *at = (const unsigned char *)text;
+    const char *at = text;
     for (;;) {
-        unsigned char c = *at;
+        unsigned char c = (unsigned char)*at;
         if (c >= 0x20 && c < 0x7f && c != '\\') {
             at++;
             continue;
         }
         size_t length = c >= 0x80 ? printableSequence(at) : 0;
         if (length == 0)
-            return (size_t)(at - (const unsigned char *)text);
+            return (size_t)(at - text);
         at += length;
     }
 }
