@@ -81,7 +81,7 @@ Listing manyInputsAfterTheRun(std::string report)
 {
     Listing after = {{"OUTPUT", "400"}, {"OUTPUTSUM", "400"}, {"OUTPUTNUMBER", "400"}, {"out", std::move(report)}};
     for (int i = 0; i < 400; i++)
-        after["INPUT" + std::to_string(i)] = "1";
+        after.try_emplace("INPUT" + std::to_string(i), "1");
     return after;
 }
 
