@@ -55,6 +55,16 @@ int removeOne(const char *path, const struct stat *, int, struct FTW *)
     return ::remove(path);
 }
 
+// Closes descriptors first to last, for the child.
+void closeRange(unsigned first, unsigned last)
+{
+    if (first > last)
+        return;
+    if (::close_range(first, last, 0) != 0)
+        for (unsigned fd = first; fd <= last && fd < 1024; fd++)
+            ::close(static_cast<int>(fd));
+}
+
 // Points fd at where stream says, for the child; pipe is the test's pipe.
 void redirect(int fd, Stream stream, int pipe, int errPipe)
 {
@@ -273,15 +283,15 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::dup2(inPipe[0], 0);
         else
             ::close(0);
-        if (fifo == 3)
-            ::fcntl(3, F_SETFD, 0);
+        int kept = fifo >= 0 ? options.inheritedFifoAs : -1;
+        if (fifo >= 0 && fifo == kept)
+            ::fcntl(kept, F_SETFD, 0);
         else if (fifo >= 0)
-            ::dup2(fifo, 3);
+            ::dup2(fifo, kept);
         // Nothing else that the test inherited reaches the program.
-        int first = fifo >= 0 ? 4 : 3;
-        if (::close_range(static_cast<unsigned>(first), ~0u, 0) != 0)
-            for (int fd = first; fd < 1024; fd++)
-                ::close(fd);
+        if (kept >= 3)
+            closeRange(3, static_cast<unsigned>(kept) - 1);
+        closeRange(kept >= 3 ? static_cast<unsigned>(kept) + 1 : 3, ~0u);
         if (options.blockSigpipe) {
             sigset_t pipe;
             sigemptyset(&pipe);

@@ -58,7 +58,8 @@ struct Options {
     std::string stdoutFile = {};    // Stream::File: this file of the sandbox
     bool blockSigpipe = false;      // start with SIGPIPE blocked
     std::string input = {};         // standard input: a pipe holding this
-    std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor 3
+    std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor
+    int inheritedFifoAs = 3;        // this one
 };
 
 struct Result {

@@ -383,6 +383,8 @@ TEST(Results, InheritedPipesHoldNoNumber)
         {"collectorStandardInput", {softlink("INPUTs", "/dev/stdin"), file("INPUT1", "3")}, {.input = "5\n"}},
         {"collectorOwnFifo", {namedPipe("INPUTs"), file("INPUT1", "3")},
          {.timeoutSeconds = 5, .inheritedFifo = "INPUTs"}},
+        {"collectorOwnFifoAsTen", {namedPipe("INPUTs"), file("INPUT1", "3")},
+         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedFifoAs = 10}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
