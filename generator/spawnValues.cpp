@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include <dirent.h>
+#include <search.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -70,15 +69,21 @@ static void printUsage(const Settings *settings)
     say("\n");
 }
 
+static int compareNames(const void *one, const void *other)
+{
+    return strcmp(static_cast<const char *>(one), static_cast<const char *>(other));
+}
+
 // One pass over the listing: removes each entry under the prefix, but
-// those that could not be removed before (they are reported once), and
-// adds the removals to *removed.  An entry that stays fails the run; one
-// that is gone already (another run removed it) is what the clean-up
-// wants.  False when the listing failed.
-static bool removePass(DIR *dir, int *removed, std::set<std::string> *stuck, int *status)
+// those that could not be removed before (they are kept in the tree
+// *stuck, and reported once), and adds the removals to *removed.  An entry
+// that stays fails the run; one that is gone already (another run removed
+// it) is what the clean-up wants.  False when the listing failed.
+static bool removePass(DIR *dir, int *removed, void **stuck, int *status)
 {
     for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
-        if (strncmp(entry->d_name, prefix, prefixLength) != 0 || (!stuck->empty() && stuck->count(entry->d_name) != 0))
+        if (strncmp(entry->d_name, prefix, prefixLength) != 0 ||
+            (*stuck != nullptr && tfind(entry->d_name, stuck, compareNames) != nullptr))
             continue;
         say("\ndelete old:     ");
         sayName(entry->d_name);
@@ -86,7 +91,10 @@ static bool removePass(DIR *dir, int *removed, std::set<std::string> *stuck, int
             ++*removed;
         } else if (errno != ENOENT) {
             warnName("\nEntry ", entry->d_name, " can not be removed");
-            stuck->insert(entry->d_name);
+            // Without memory for it, the entry is reported again.
+            char *name = strdup(entry->d_name);
+            if (name != nullptr && tsearch(name, stuck, compareNames) == nullptr)
+                free(name);
             *status = 1;
         }
     }
@@ -108,7 +116,7 @@ static bool removeOldFiles(int *status)
         warn(notListed);
         return false;
     }
-    std::set<std::string> stuck;
+    void *stuck = nullptr;
     int removed = 0;
     bool listed = true;
     bool cleared = false;
@@ -119,6 +127,7 @@ static bool removeOldFiles(int *status)
         cleared = removed == before;
     }
     closedir(dir);
+    tdestroy(stuck, free);
     if (removed > 0) {
         say("\n Deleted ");
         sayDecimal(removed);
