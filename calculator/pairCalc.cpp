@@ -106,13 +106,10 @@ static bool compute(char opSymb, const int32_t ii[2], int32_t *oo)
 // buffered stream that writes only when it is closed.
 static bool writeOutput(int32_t oo)
 {
-    int fd = createValueFile("OUTPUT", resultFile);
-    if (fd < 0) {
+    ValueWrite result = writeValueFile("OUTPUT", oo);
+    if (result == valueNotCreated)
         printMsg("\nFile associated to abstarct name OUTPUT can not be opened", 1);
-        return false;
-    }
-    ValueWrite result = putValue(fd, "OUTPUT", resultFile, oo);
-    if (result == valueLeftInPart)
+    else if (result == valueLeftInPart)
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed and holds part of a value", 0);
     else if (result != valueWritten)
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed", 0);
