@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "gnuRandom.h"
 #include "listing.h"
 #include "valuefile.h"
 
@@ -148,7 +149,7 @@ static bool removeOldFiles(int *status)
 // failure to create a file (a removed, full or read-only directory, no
 // descriptor left), and a write that fails for want of space, would repeat
 // for every later index, so it ends the generation.
-static void writeValueFiles(const Settings *settings, int *status)
+static void writeValueFiles(const Settings *settings, GnuRandom *generator, int *status)
 {
     char name[prefixLength + decimalRoom + 1];
     memcpy(name, prefix, prefixLength);
@@ -163,10 +164,10 @@ static void writeValueFiles(const Settings *settings, int *status)
                 return;
             continue;
         }
-        // random() is never negative, so the 64-bit remainder lies between
-        // 0 and |range| - 1 and adding shift cannot overflow; the file gets
+        // A draw is never negative, so the 64-bit remainder lies between 0
+        // and |range| - 1 and adding shift cannot overflow; the file gets
         // the low 32 bits.
-        int64_t wide = (int64_t)random() % (int64_t)settings->range + (int64_t)settings->shift;
+        int64_t wide = (int64_t)drawGnuRandom(generator) % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = (int32_t)(uint32_t)(uint64_t)wide;
         ValueWrite written = putValue(fd, name, newValueFile, value);
         if (written != valueWritten) {
@@ -217,11 +218,12 @@ int main(int argc, char *argv[])
     }
     if (!claimWorkingDirectory())
         return finishConsole(1);
-    srandom((unsigned int)settings.seed);
+    GnuRandom generator;
+    seedGnuRandom(&generator, (uint32_t)settings.seed);
     int status = 0;
     if (!removeOldFiles(&status))
         return finishConsole(1);
-    writeValueFiles(&settings, &status);
+    writeValueFiles(&settings, &generator, &status);
     say("\n");
     return finishConsole(status);
 }

@@ -28,22 +28,7 @@ namespace {
 constexpr int kCasesPerSeed = 40;
 const uint64_t kFixedSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
 
-// VALUEFILES_SEED=N runs seed N alone; VALUEFILES_SEED=fixed runs the
-// fixed seeds alone.
-std::vector<uint64_t> seeds()
-{
-    const char *chosen = std::getenv("VALUEFILES_SEED");
-    std::vector<uint64_t> all(std::begin(kFixedSeeds), std::end(kFixedSeeds));
-    if (chosen != nullptr && std::string(chosen) == "fixed")
-        return all;
-    if (chosen != nullptr)
-        return {std::strtoull(chosen, nullptr, 10)};
-    uint64_t fresh = std::random_device{}();
-    std::printf("fresh seed %llu (VALUEFILES_SEED=%llu replays it)\n", static_cast<unsigned long long>(fresh),
-                static_cast<unsigned long long>(fresh));
-    all.push_back(fresh);
-    return all;
-}
+std::vector<uint64_t> seeds() { return testSeeds({std::begin(kFixedSeeds), std::end(kFixedSeeds)}); }
 
 // Random choices over one seeded engine.
 struct Dice {

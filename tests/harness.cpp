@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -29,6 +31,20 @@ Entry file(std::string name, std::string bytes) { return {Kind::File, std::move(
 Entry dir(std::string name) { return {Kind::Dir, std::move(name), {}}; }
 Entry softlink(std::string name, std::string target) { return {Kind::Symlink, std::move(name), std::move(target)}; }
 Entry namedPipe(std::string name) { return {Kind::Fifo, std::move(name), {}}; }
+
+std::vector<uint64_t> testSeeds(std::vector<uint64_t> fixed)
+{
+    const char *chosen = std::getenv("VALUEFILES_SEED");
+    if (chosen != nullptr && std::string(chosen) == "fixed")
+        return fixed;
+    if (chosen != nullptr)
+        return {std::strtoull(chosen, nullptr, 10)};
+    uint64_t fresh = std::random_device{}();
+    std::printf("fresh seed %llu (VALUEFILES_SEED=%llu replays it)\n", static_cast<unsigned long long>(fresh),
+                static_cast<unsigned long long>(fresh));
+    fixed.push_back(fresh);
+    return fixed;
+}
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 

@@ -3,6 +3,7 @@
 // what it printed, its exit status and the directory afterwards.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -148,6 +149,11 @@ private:
     int pid_ = -1;
     std::string why_;
 };
+
+// The seeds of a random test: the fixed ones, and one fresh seed, printed
+// so that a failure can be replayed.  VALUEFILES_SEED=N runs seed N alone;
+// VALUEFILES_SEED=fixed the fixed seeds alone.
+std::vector<uint64_t> testSeeds(std::vector<uint64_t> fixed);
 
 // Shorthands for expected texts.
 std::string blanks(int count);
