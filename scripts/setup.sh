@@ -3,8 +3,9 @@
 # two commands need: the build (cmake, ninja-build, g++), the tests
 # (libgtest-dev, man-db, and libfuse3-dev with fuse3 for the tests' own
 # file system).
-#   setup.sh ci     also what CI uses: clang and libclang-rt-14-dev for
-#                   the sanitizers and the fuzzer, clang-tidy, cppcheck,
+#   setup.sh ci     also what CI uses: clang and its run-time libraries
+#                   for the sanitizers and the fuzzer (the release's own
+#                   version of each), clang-tidy, cppcheck,
 #                   the shell script checker, gcov, the package tools
 #                   (dpkg-dev, lintian, file).
 #   setup.sh package  also what scripts/package.sh needs (dpkg-dev,
@@ -39,7 +40,6 @@ packageTools() {
 case ${1:-} in
 ci)
     need clang++ clang
-    need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
     need clang-tidy clang-tidy
     need cppcheck cppcheck
     need shellcheck shellcheck
@@ -56,15 +56,24 @@ bench)
 *) echo "usage: setup.sh [ci | package | bench]" >&2; exit 2 ;;
 esac
 
-[ -n "$packages" ] || exit 0
-as_root=
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
+install() {
+    [ -n "$packages" ] || return 0
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
         echo "setup.sh must install$packages: run it as root (su -c '$0${1:+ $1}')" >&2
         exit 1
     fi
-    as_root=sudo
+    # shellcheck disable=SC2086  # one word per package
+    "$(dirname "$0")/apt-install.sh" $packages
+    packages=""
+}
+install "$@"
+
+# The sanitizers' and the fuzzer's run-time libraries come in a package
+# named after the release's clang version: link a fuzz target to see.
+if [ "${1:-}" = ci ] &&
+    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |
+        clang++ -fsanitize=fuzzer,address -x c++ - -o /dev/null 2>/dev/null; then
+    version=$(clang++ -dumpversion)
+    packages=" libclang-rt-${version%%.*}-dev"
+    install "$@"
 fi
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get update
-# shellcheck disable=SC2086  # one word per package
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $packages
