@@ -17,6 +17,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The release architectures besides amd64, of the release this runs on.
+# shellcheck disable=SC1091  # the running system's
 . /etc/os-release
 case ${VERSION_CODENAME:-} in
 bookworm) release="Debian 12" arches="i386 arm64 armel armhf mipsel mips64el ppc64el s390x" ;;
