@@ -161,6 +161,54 @@ TEST(PairCalc, FailuresAreReportedAndLeaveOutput)
 
 // A result that cannot be written whole: nothing of 42 fits, or only its 4,
 // and OUTPUT is left empty rather than holding 4.
+// How a name or argument is shown, at the edges of every range of UTF-8:
+// printable ASCII and whole UTF-8 characters from U+00A0 on print as they
+// are; the controls (C0, DEL and the C1 controls U+0080 to U+009F) and
+// every byte that is not part of a valid sequence (overlong forms,
+// surrogates, code points past U+10FFFF, a sequence cut short) are shown
+// as a backslash and three octal digits.  The argument of a bad operator
+// is shown by the same rule as every name.
+struct Shown {
+    const char *what;
+    std::string bytes;
+    std::string shown;
+};
+
+const Shown kShown[] = {
+        {"C1 controls U+0080, U+009F", "\xc2\x80\xc2\x9f", "\\302\\200\\302\\237"},
+        {"two bytes from U+00A0", "\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
+        {"two bytes up to U+07FF (lead DF)", "\xdf\x80\xdf\xbf", "\xdf\x80\xdf\xbf"},
+        {"overlong two bytes (C0, C1)", "\xc0\xaf\xc1\xbf", "\\300\\257\\301\\277"},
+        {"three bytes from U+0800", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+        {"overlong three bytes (E0 80 to 9F)", "\xe0\x80\x80\xe0\x9f\xbf", "\\340\\200\\200\\340\\237\\277"},
+        {"three bytes up to U+D7FF (Hangul)", "\xed\x90\x80\xed\x9f\xbf", "\xed\x90\x80\xed\x9f\xbf"},
+        {"surrogates U+D800, U+DFFF", "\xed\xa0\x80\xed\xbf\xbf", "\\355\\240\\200\\355\\277\\277"},
+        {"three bytes from U+E000 up to U+FFFF", "\xee\x80\x80\xef\xbc\xa1\xef\xbf\xbd\xef\xbf\xbf",
+         "\xee\x80\x80\xef\xbc\xa1\xef\xbf\xbd\xef\xbf\xbf"},
+        {"overlong four bytes (F0 80 to 8F)", "\xf0\x8f\xbf\xbf", "\\360\\217\\277\\277"},
+        {"four bytes from U+10000 (emoji)", "\xf0\x90\x80\x80\xf0\x9f\x98\x80", "\xf0\x90\x80\x80\xf0\x9f\x98\x80"},
+        {"four bytes up to U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"past U+10FFFF (F4 90)", "\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
+        {"lead bytes F5 to F7", "\xf5\x80\x80\x80\xf7\xbf\xbf\xbf", "\\365\\200\\200\\200\\367\\277\\277\\277"},
+        {"lead bytes F8 to FF", "\xf8\xff", "\\370\\377"},
+        {"a continuation byte alone", "\x80\xbf", "\\200\\277"},
+        {"a sequence cut short by another lead byte", "\xe6\x97\xc3\xa9", "\\346\\227\xc3\xa9"},
+        {"a sequence cut short by ASCII", "\xf0\x9f\x98x", "\\360\\237\\230x"},
+        {"a sequence cut short by the end", "x\xe6\x97", "x\\346\\227"},
+};
+
+TEST(Names, ShownByTheEdgesOfUtf8)
+{
+    for (const Shown &row : kShown) {
+        SCOPED_TRACE(row.what);
+        Sandbox box;
+        Result r = box.run(pairCalc, {row.bytes});
+        EXPECT_EQ(r.err, "\nThe operator found in argument position = " + row.shown +
+                                 " is not among the interpretables: ASMDN\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
 {
     const struct {
