@@ -235,17 +235,23 @@ TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
         std::vector<std::string> pieces;
         std::string out;
         std::string output;
+        std::string inheritedFifo = {};
     } cases[] = {
         {{"1", "2"}, negation(-12, 12), "-12"},
         {{"  \n", "\t7", "x"}, negation(-7, 7), "-7"},
         {{"-", "2147483648"}, negation(-2147483648LL, -2147483648LL), "-2147483648"},
+        // Another FIFO on the same file system that the caller holds open
+        // is no reason to doubt this one.
+        {{"5"}, negation(-5, 5), "-5", "other"},
     };
     for (const auto &c : cases) {
-        Sandbox box{namedPipe("INPUT1")};
+        Sandbox box{namedPipe("INPUT1"), namedPipe("other")};
+        Options options;
+        options.inheritedFifo = c.inheritedFifo;
         Result r;
         {
             Feeder feeder(box, "INPUT1", c.pieces, 100);
-            r = box.run(pairCalc, {"N"});
+            r = box.run(pairCalc, {"N"}, options);
         }
         EXPECT_EQ(r.out, calculatorUsage + c.out) << c.output;
         EXPECT_EQ(r.err, "") << c.output;

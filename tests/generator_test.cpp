@@ -245,6 +245,7 @@ struct WriteLimit {
     std::string out;  // after the usage block
     std::string err;
     Listing files;
+    Stream stdoutTo = Stream::Captured;
 };
 
 TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
@@ -261,13 +262,21 @@ TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
         {2, generatorLine(1, -9) + generatorLine(2, 47) + generatorLine(3, 47) + "\n",
          "\nFile RANDOMS_0 can not be written\nFile RANDOMS_4 can not be written",
          {{"RANDOMS_0", ""}, {"RANDOMS_1", "-9"}, {"RANDOMS_2", "47"}, {"RANDOMS_3", "47"}, {"RANDOMS_4", ""}}},
+        // A file too large for the limit is no full disk, even when the
+        // message about it finds standard output full.
+        {0, "", "\nFile RANDOMS_0 can not be written\nFile RANDOMS_1 can not be written"
+                "\nFile RANDOMS_2 can not be written\nFile RANDOMS_3 can not be written"
+                "\nFile RANDOMS_4 can not be written" + std::string(streamFailed),
+         {{"RANDOMS_0", ""}, {"RANDOMS_1", ""}, {"RANDOMS_2", ""}, {"RANDOMS_3", ""}, {"RANDOMS_4", ""}},
+         Stream::Full},
     };
     for (const WriteLimit &c : cases) {
         Sandbox box;
         Options limited;
         limited.fileSizeLimit = c.limit;
+        limited.stdoutTo = c.stdoutTo;
         Result r = box.run(spawnValues, {"5", "760956975", "100", "-50"}, limited);
-        EXPECT_EQ(r.out, generatorUsage(5, 760956975, 100, -50) + c.out) << c.limit;
+        EXPECT_EQ(r.out, c.stdoutTo == Stream::Full ? "" : generatorUsage(5, 760956975, 100, -50) + c.out) << c.limit;
         EXPECT_EQ(r.err, c.err) << c.limit;
         EXPECT_EQ(r.status, 1) << c.limit;
         EXPECT_EQ(box.listing(), c.files) << c.limit;

@@ -1,6 +1,8 @@
 #include "harness.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +13,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -106,6 +113,22 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
 }
 
 // Whether process pid sleeps in poll, as the kernel tells.
+// Makes every later flock of this process fail with ENOLCK, as on a file
+// system without a lock service.  False when no filter can be set.  The
+// filter need not check the architecture: it is set by the program's own
+// kind of process, and only the numbers of that kind reach it.
+bool failFlock()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 bool waitsInPoll(pid_t pid)
 {
     std::string at = "/proc/" + std::to_string(pid) + "/wchan";
@@ -119,6 +142,27 @@ bool waitsInPoll(pid_t pid)
 }
 
 }  // namespace
+
+std::string flockFilterMissing()
+{
+    static const std::string why = [] {
+        pid_t pid = ::fork();
+        if (pid < 0)
+            fail("fork");
+        if (pid == 0) {
+            int fd = ::open("/", O_RDONLY | O_CLOEXEC);
+            ::_exit(failFlock() && ::flock(fd, LOCK_SH) != 0 && errno == ENOLCK ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR)
+                fail("waitpid");
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0
+                   ? std::string()
+                   : std::string("no seccomp filter can make flock fail here (as under an emulator)");
+    }();
+    return why;
+}
 
 Sandbox::Sandbox()
 {
@@ -326,6 +370,8 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
                                    static_cast<rlim_t>(options.openFileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
+        if (options.flockFailsNoLock && !failFlock())
+            ::_exit(126);
         ::execv(program, argv.data());
         ::_exit(127);
     }
@@ -348,8 +394,11 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         struct timespec tick = {0, 10000000L};
         ::nanosleep(&tick, nullptr);
     }
-    if (slowEnd >= 0)
+    if (slowEnd >= 0) {
         ::close(slowEnd);
+        struct timespec pause = {options.slowReaderPause / 1000, (options.slowReaderPause % 1000) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
 
     Result result;
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -374,7 +423,8 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
             char buffer[65536];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            size_t most = i == 0 && options.slowReadSize > 0 ? options.slowReadSize : sizeof buffer;
+            ssize_t n = ::read(fds[i].fd, buffer, std::min(most, sizeof buffer));
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else {
@@ -389,9 +439,12 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::close(p.fd);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
+    struct rusage usage = {};
+    while (::wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR)
-            fail("waitpid");
+            fail("wait4");
+    result.processorMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (inPipe[0] >= 0) {
         ::fcntl(inPipe[0], F_SETFL, O_NONBLOCK);

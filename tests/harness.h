@@ -61,6 +61,9 @@ struct Options {
     std::string input = {};         // standard input: a pipe holding this
     std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor
     int inheritedFifoAs = 3;        // this one
+    size_t slowReadSize = 0;        // Stream::SlowReader: bytes a read takes at most, 0 all there are
+    int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
+    bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
 };
 
 struct Result {
@@ -69,7 +72,12 @@ struct Result {
     std::string out;
     std::string err;
     std::string unreadInput;        // what was left of Options::input
+    long processorMilliseconds = 0; // the child's user and system time
 };
+
+// Why flock cannot be made to fail in a child here (a seccomp filter that
+// an emulator does not take), or empty when it can.
+std::string flockFilterMissing();
 
 // A scratch directory, removed with everything in it on destruction.
 class Sandbox {

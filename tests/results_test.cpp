@@ -168,6 +168,13 @@ const OnTestFs kOnTestFs[] = {
     {"generatorDiskFull", spawnValues, {"5"}, {"--space", "3"},
      generatorUsage(5, 760956975, 100, 1) + generatorLines({7, 42}) + "\n", "\nFile RANDOMS_2 can not be written", 1,
      {{"RANDOMS_0", "7"}, {"RANDOMS_1", "42"}, {"RANDOMS_2", ""}}},
+    // So does a full disk that some file systems report only when the
+    // file is closed, and a quota that is used up.
+    {"generatorDiskFullAtTheClose", spawnValues, {"3"}, {"--fail-close", "RANDOMS_0", "--failure", "ENOSPC"},
+     generatorUsage(3, 760956975, 100, 1) + "\n", "\nFile RANDOMS_0 can not be written", 1, {{"RANDOMS_0", ""}}},
+    {"generatorQuotaUsedUp", spawnValues, {"3"}, {"--fail-write", "RANDOMS_1", "1", "--failure", "EDQUOT"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + "\n", "\nFile RANDOMS_1 can not be written", 1,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", ""}}},
     {"generatorValueLeftInPart", spawnValues, {"5"}, {"--space", "2", "--fail-truncate"},
      generatorUsage(5, 760956975, 100, 1) + generatorLine(0, 7) + "\n", "\nFile RANDOMS_1" + kPartLeft, 1,
      {{"RANDOMS_0", "7"}, {"RANDOMS_1", "4"}}},
@@ -393,6 +400,45 @@ TEST(Results, InheritedPipesHoldNoNumber)
         EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.unreadInput, c.options.input);
+    }
+}
+
+// Where no lock can be had at all (a network file system without a lock
+// service answers ENOLCK), the working directory and the result files are
+// used unlocked: that is no other run.
+TEST(Results, NoLockServiceIsNoOtherRun)
+{
+    if (std::string why = flockFilterMissing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    Options noLocks;
+    noLocks.flockFailsNoLock = true;
+    {
+        SCOPED_TRACE("pairCalc");
+        Sandbox box{file("INPUT1", "6"), file("INPUT2", "7")};
+        Result r = box.run(pairCalc, {"M"}, noLocks);
+        EXPECT_EQ(r.out, calculatorUsage + equation(42, 6, '*', 7));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.read("OUTPUT"), "42");
+    }
+    {
+        SCOPED_TRACE("PrefixTallyReport");
+        Sandbox box{file("INPUT1", "3")};
+        Result r = box.run(prefixTallyReport, {}, noLocks);
+        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.read("OUTPUTSUM"), "3");
+    }
+    {
+        SCOPED_TRACE("spawnValues");
+        Sandbox box;
+        Result r = box.run(spawnValues, {"1"}, noLocks);
+        EXPECT_EQ(r.out, generatorUsage(1, 760956975, 100, 1) + generatorLine(0, 7) + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.read("RANDOMS_0"), "7");
     }
 }
 

@@ -143,4 +143,25 @@ TEST(Streams, SlowReaderIsWaitedFor)
     EXPECT_EQ(r.status, 0);
 }
 
+// A piece longer than the pipe (a prefix of 20,000 bytes in the usage
+// block), taken a few hundred bytes at a time by a reader that first
+// pauses for a second, arrives as it was written; the wait costs the run
+// almost no processor time.
+TEST(Streams, PieceLongerThanThePipeArrivesWhole)
+{
+    std::string prefix;
+    for (int i = 0; i < 20000; i++)
+        prefix += static_cast<char>('a' + i % 26);
+    Sandbox box;
+    Options slow;
+    slow.stdoutTo = Stream::SlowReader;
+    slow.slowReadSize = 300;
+    slow.slowReaderPause = 1000;
+    Result r = box.run(prefixTallyReport, {prefix}, slow);
+    EXPECT_EQ(r.out, collectorHead(prefix) + countLine(0));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.processorMilliseconds, 500);
+}
+
 }  // namespace

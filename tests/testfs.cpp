@@ -9,7 +9,7 @@
 //               [--fail-write NAME K] [--hidden NAME] [--no-inodes]
 //               [--shift-listing] [--undying NAME] [--swap NAME TARGET]
 //               [--read-size N] [--write-size N] [--space N]
-//               [--fail-truncate] [--fail-flock]
+//               [--fail-truncate] [--fail-flock] [--failure ERRNO]
 //               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
@@ -37,6 +37,9 @@
 //                   fails with ENOSPC, while files can still be created.
 //   --fail-truncate: a file that holds bytes cannot be truncated (EIO).
 //   --fail-flock:   no file can be locked (ENOLCK).
+//   --failure:      --fail-close and --fail-write fail with this error
+//                   instead of EIO: ENOSPC or EDQUOT, as a full disk or
+//                   quota reports itself.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -78,6 +81,7 @@ size_t writeSize = 0;
 size_t space = SIZE_MAX;
 bool failTruncate = false;
 bool failFlock = false;
+int failure = EIO;      // of --fail-close and --fail-write
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
@@ -218,7 +222,7 @@ int onWrite(const char *path, const char *buffer, size_t size, off_t offset, str
     if (bytes == nullptr)
         return -ENOENT;
     if (failWrite == path + 1 && ++writes == failingWrite)
-        return -EIO;
+        return -failure;
     if (writeSize != 0)
         size = std::min(size, writeSize);
     size_t end = static_cast<size_t>(offset) + size;
@@ -262,7 +266,7 @@ int onUnlink(const char *path)
 
 int onFlush(const char *path, struct fuse_file_info *info)
 {
-    return info->fh == 1 && failClose == path + 1 ? -EIO : 0;
+    return info->fh == 1 && failClose == path + 1 ? -failure : 0;
 }
 
 int onFlock(const char *, struct fuse_file_info *, int)
@@ -319,6 +323,9 @@ int main(int argc, char *argv[])
             failTruncate = true;
         } else if (std::strcmp(argv[i], "--fail-flock") == 0) {
             failFlock = true;
+        } else if (std::strcmp(argv[i], "--failure") == 0 && i + 1 < argc) {
+            ++i;
+            failure = std::strcmp(argv[i], "ENOSPC") == 0 ? ENOSPC : std::strcmp(argv[i], "EDQUOT") == 0 ? EDQUOT : EIO;
         } else if (std::strcmp(argv[i], "--link") == 0 && i + 2 < argc) {
             links[argv[i + 1]] = argv[i + 2];
             i += 2;
