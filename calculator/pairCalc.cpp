@@ -46,8 +46,7 @@ static bool openOperands(int operands, int files[2])
 {
     bool opened = true;
     for (int i = 0; i < operands; i++) {
-        bool regular = false;
-        files[i] = openValueFile(operandNames[i], &regular);
+        files[i] = openValueFile(operandNames[i]);
         opened = opened && files[i] >= 0;
     }
     if (!opened)
@@ -56,23 +55,31 @@ static bool openOperands(int operands, int files[2])
 }
 
 // Reads each operand as "%d" reads it, white space and digits of any
-// length.  A file without a number, or with one past 32 bits, has no
-// operand to give: false after saying which.
+// length.  A file without a number, with one past 32 bits, or one that
+// fails to be read has no operand to give: false after saying which.
 static bool readOperands(int operands, const int files[2], int32_t values[2])
 {
-    static const char *const noNumber[] = {
-        "\nError: the file associated to the abstract name INPUT1 holds no number\n",
-        "\nError: the file associated to the abstract name INPUT2 holds no number\n",
-    };
-    static const char *const outside[] = {
-        "\nError: the value in the file associated to the abstract name INPUT1 is outside the signed 32-bit span\n",
-        "\nError: the value in the file associated to the abstract name INPUT2 is outside the signed 32-bit span\n",
+    // By ValueRead, each for INPUT1 and INPUT2.
+    static const char *const messages[][2] = {
+        {}, // valueFound
+        {
+            "\nError: the file associated to the abstract name INPUT1 holds no number\n",
+            "\nError: the file associated to the abstract name INPUT2 holds no number\n",
+        },
+        {
+            "\nError: the value in the file associated to the abstract name INPUT1 is outside the signed 32-bit span\n",
+            "\nError: the value in the file associated to the abstract name INPUT2 is outside the signed 32-bit span\n",
+        },
+        {
+            "\nError: the file associated to the abstract name INPUT1 can not be read\n",
+            "\nError: the file associated to the abstract name INPUT2 can not be read\n",
+        },
     };
     for (int i = 0; i < operands; i++) {
-        ValueRead result = readInt32(files[i], false, &values[i]);
+        ValueRead result = readInt32(files[i], &values[i]);
         close(files[i]);
         if (result != valueFound) {
-            printMsg(result == valueMissing ? noNumber[i] : outside[i], 1);
+            printMsg(messages[result][i], 1);
             return false;
         }
     }

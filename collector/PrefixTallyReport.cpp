@@ -130,16 +130,14 @@ static bool readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
             continue;
         if (skipOutput && strcmp(name, "OUTPUT") == 0)
             continue;
-        // What the listing calls a regular file is read as one unless it
-        // has become a link since; anything else is looked at once opened.
-        bool regular = entry->d_type == DT_REG;
-        int fd = openValueFile(name, &regular);
+        int fd = openValueFile(name);
         if (fd < 0) {
             tally->badFile++;
             continue;
         }
+        // Whatever the entry was listed as, it is looked at once opened.
         int64_t value;
-        ValueRead result = readInt64(fd, regular, &value);
+        ValueRead result = readInt64(fd, &value);
         close(fd);
         if (result == valueFound)
             takeValue(name + stubLength, value, tally);

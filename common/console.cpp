@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "valuefile.h"
+#include "writing.h"
 
 // One stream: its descriptor, what waits to be written and the error that
 // ended its printing, or 0.  Standard output is buffered as stdio would:
@@ -46,24 +46,12 @@ void startConsole()
 }
 
 // Writes all of bytes to stream's descriptor unless it has failed; keeps
-// the error of a write that fails.  A descriptor that would block (a
-// non-blocking pipe whose reader is slow) is waited for, as a blocking
-// one would be.
+// the error of a write that fails.  A stream that would block is waited
+// for (writeAll).
 static void drain(Stream *stream, const char *bytes, size_t length)
 {
-    while (stream->error == 0 && length > 0) {
-        ssize_t written = write(stream->fd, bytes, length);
-        if (written > 0) {
-            bytes += written;
-            length -= (size_t)written;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd ready = { stream->fd, POLLOUT, 0 };
-            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
-                stream->error = errno;
-        } else if (written == 0 || errno != EINTR) {
-            stream->error = written == 0 ? EIO : errno;
-        }
-    }
+    if (stream->error == 0 && length > 0 && writeAll(stream->fd, bytes, length) < length)
+        stream->error = errno;
 }
 
 static void flush(Stream *stream)

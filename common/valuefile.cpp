@@ -2,16 +2,15 @@
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
-
-#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "inherited.h"
+#include "writing.h"
 
 // White space as the POSIX locale has it.
 static bool isBlank(unsigned char c)
@@ -57,93 +56,60 @@ bool fitsInt32(const DecimalScan *scan, int32_t *value)
     return true;
 }
 
-int openValueFile(const char *name, bool *regular)
+int openValueFile(const char *name)
 {
-    static const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (*regular) {
-        int fd = open(name, flags | O_NOFOLLOW);
-        if (fd >= 0 || errno != ELOOP)
-            return fd;
-        *regular = false;
-    }
-    return open(name, flags);
+    return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// Whether descriptor n was inherited (descriptors that survive exec are
-// the ones without close-on-exec, and every file this program opens has
-// it) and is the same file as status.
-static bool inheritedAs(int n, const struct stat *status)
+// Reads fd until the number at its front has ended, or to its end, after
+// a look at what fd is.  False when a read failed before that.
+static bool readDecimal(int fd, DecimalScan *scan)
 {
-    int flags = fcntl(n, F_GETFD);
-    struct stat other;
-    return flags >= 0 && (flags & FD_CLOEXEC) == 0 && fstat(n, &other) == 0 && other.st_dev == status->st_dev &&
-           other.st_ino == status->st_ino;
-}
-
-// Whether the pipe of status is one that this program inherited a
-// descriptor of.
-static bool isInheritedPipe(const struct stat *status)
-{
-    DIR *open = opendir("/proc/self/fd");
-    if (open == nullptr) {
-        long most = sysconf(_SC_OPEN_MAX);
-        for (long n = 0; n < (most > 0 && most < INT_MAX ? most : 1024); n++)
-            if (inheritedAs((int)n, status))
-                return true;
+    struct stat status;
+    if (fstat(fd, &status) != 0)
         return false;
-    }
-    bool found = false;
-    for (const struct dirent *entry; !found && (entry = readdir(open)) != nullptr;) {
-        char *end;
-        long n = strtol(entry->d_name, &end, 10);
-        found = *end == '\0' && end != entry->d_name && n >= 0 && n <= INT_MAX && inheritedAs((int)n, status);
-    }
-    closedir(open);
-    return found;
-}
-
-// Reads fd until the number at its front has ended, or to its end.
-static void readDecimal(int fd, bool regular, DecimalScan *scan)
-{
-    bool pipe = false;
-    if (!regular) {
-        struct stat status;
-        if (fstat(fd, &status) != 0)
-            return;
-        pipe = S_ISFIFO(status.st_mode);
-        if (pipe ? isInheritedPipe(&status) : S_ISCHR(status.st_mode) && isatty(fd))
-            return;
-    }
-    // Opened without waiting for a writer; a writer that is there is now
-    // waited for, up to the end of its bytes.
-    if (pipe)
+    if (S_ISDIR(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd)))
+        return true;
+    if (S_ISFIFO(status.st_mode)) {
+        if (isInheritedPipe(&status))
+            return true;
+        // Opened without waiting for a writer; a writer that is there is
+        // now waited for, up to the end of its bytes.
         fcntl(fd, F_SETFL, 0);
-    // A short read is not the end: some file systems give fewer bytes
-    // than asked for before it.
+    }
+    // A short read is not the end: some file systems give fewer bytes than
+    // asked for before it.  A regular file's size is.
+    off_t left = S_ISREG(status.st_mode) && status.st_size > 0 ? status.st_size : -1;
     char buffer[4096];
     for (;;) {
         ssize_t length = read(fd, buffer, sizeof buffer);
         if (length < 0 && errno == EINTR)
             continue;
-        if (length <= 0 || scanDecimal(scan, buffer, (size_t)length))
-            return;
+        if (length < 0)
+            return false;
+        if (length == 0 || scanDecimal(scan, buffer, (size_t)length))
+            return true;
+        if (left > 0 && (left -= length) <= 0)
+            return true;
     }
 }
 
-ValueRead readInt64(int fd, bool regular, int64_t *value)
+ValueRead readInt64(int fd, int64_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    readDecimal(fd, regular, &scan);
+    if (!readDecimal(fd, &scan))
+        return valueUnreadable;
     if (!scan.digits)
         return valueMissing;
     *value = clampedInt64(&scan);
     return valueFound;
 }
 
-ValueRead readInt32(int fd, bool regular, int32_t *value)
+ValueRead readInt32(int fd, int32_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    readDecimal(fd, regular, &scan);
+    if (!readDecimal(fd, &scan))
+        return valueUnreadable;
     if (!scan.digits)
         return valueMissing;
     return fitsInt32(&scan, value) ? valueFound : valueOutside;
@@ -154,11 +120,12 @@ char *decimal(char *out, int64_t value)
     return std::to_chars(out, out + decimalRoom, value).ptr;
 }
 
-enum LockState { locked, lockHeld, lockRefused };
+enum LockState : unsigned char { locked, lockHeld, lockRefused, lockCovered };
 
 // Takes an exclusive lock on fd, waiting up to about two seconds for a run
-// that holds it.
-static LockState lockExclusively(int fd)
+// that holds it.  covered, where given, is asked once the lock is found
+// held: true when the holder is the caller, so that the run need not wait.
+static LockState lockExclusively(int fd, bool (*covered)(int fd))
 {
     long waited = 0;
     for (long pause = 1; flock(fd, LOCK_EX | LOCK_NB) != 0;) {
@@ -166,6 +133,8 @@ static LockState lockExclusively(int fd)
             continue;
         if (errno != EWOULDBLOCK)
             return lockRefused;
+        if (waited == 0 && covered != nullptr && covered(fd))
+            return lockCovered;
         if (waited >= 2000)
             return lockHeld;
         struct timespec nap = { 0, pause * 1000000L };
@@ -176,16 +145,25 @@ static LockState lockExclusively(int fd)
     return locked;
 }
 
+// Whether the caller that started the run holds a lock on the directory
+// of fd: then the run works under it, as the caller chose.
+static bool lockedByCaller(int fd)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && inheritedLockOn(&status);
+}
+
 bool lockWorkingDirectory()
 {
     // Kept open to the end of the run, which releases the lock.
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;
-    if (lockExclusively(fd) != lockHeld)
+    LockState state = lockExclusively(fd, lockedByCaller);
+    if (state == locked)
         return true;
     close(fd);
-    return false;
+    return state != lockHeld;
 }
 
 int createValueFile(const char *name, ValueFile kind)
@@ -194,32 +172,32 @@ int createValueFile(const char *name, ValueFile kind)
     int fd = open(name, flags, 0666);
     if (fd < 0 || kind == newValueFile)
         return fd;
-    struct stat status;
-    if (lockExclusively(fd) == lockHeld || fstat(fd, &status) != 0 ||
+    // A pipe or FIFO that the run inherited may have the run itself as its
+    // only reader: it is never written, as one without a reader is not.
+    struct stat status = {};
+    if (lockExclusively(fd, nullptr) == lockHeld || fstat(fd, &status) != 0 ||
+        (S_ISFIFO(status.st_mode) && isInheritedPipe(&status)) ||
         (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        int failure = S_ISFIFO(status.st_mode) ? ENXIO : errno;
         close(fd);
+        errno = failure;
         return -1;
     }
     return fd;
 }
 
-// Writes bytes to fd, continuing after a short write; returns how many
-// were written, fewer than length after a write that failed.
-static size_t writeAll(int fd, const char *bytes, size_t length)
+// Empties the new file name after its close failed, unless something else
+// has been put under that name since: only a regular file is emptied, and
+// a link is not followed.
+static bool emptyNewFile(const char *name)
 {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t written = write(fd, bytes + done, length - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            break;
-        }
-        done += (size_t)written;
-    }
-    return done;
+    int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool emptied = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(fd, 0) == 0;
+    close(fd);
+    return emptied;
 }
 
 ValueWrite putValue(int fd, const char *name, ValueFile kind, int32_t value)
@@ -236,7 +214,7 @@ ValueWrite putValue(int fd, const char *name, ValueFile kind, int32_t value)
     bool closed = close(fd) == 0;
     if (done == length && !closed) {
         failure = errno;
-        emptied = kept >= 0 ? ftruncate(kept, 0) == 0 : truncate(name, 0) == 0;
+        emptied = kept >= 0 ? ftruncate(kept, 0) == 0 : emptyNewFile(name);
     }
     if (kept >= 0)
         close(kept);

@@ -28,31 +28,31 @@ int64_t clampedInt64(const DecimalScan *scan);
 // The scanned number if it fits in 32 bits; false otherwise.
 bool fitsInt32(const DecimalScan *scan, int32_t *value);
 
-// Opens name for reading without waiting for the writer of a FIFO and
-// without taking a terminal as the controlling one.  *regular: on entry,
-// whether a listing called name a regular file; it is then opened without
-// following a link, so that an entry swapped for a link since the listing
-// is still looked at.  On return, whether the descriptor is known to be a
-// regular file.
-int openValueFile(const char *name, bool *regular);
+// Opens name for reading, following a link, without waiting for the
+// writer of a FIFO and without taking a terminal as the controlling one.
+int openValueFile(const char *name);
 
-// The readers below read fd until the number at its front has ended, or
-// to its end, however few bytes each read gives; a read error ends the
-// input.  regular: fd is known to be a regular file.  Otherwise it is
-// looked at: a pipe or FIFO is read to its end, waiting for its writer's
-// bytes, and anything else (a directory, a device) gives what it has at
-// once.  Some inputs hold no number whatever they contain: a FIFO without
-// a writer, a pipe that this program holds since it started (its standard
-// input, output or error, or another descriptor it inherited: reading it
-// would take the caller's input or wait for the program itself), and a
-// terminal (what is typed there is the user's, not a value).
-enum ValueRead { valueFound, valueMissing, valueOutside };
+// The readers below look at what fd is before they read it, whatever a
+// listing or a name said it was, and read it until the number at its
+// front has ended, or to its end, however few bytes each read gives.
+// A regular file ends after the size that the look gave, unless that was
+// 0 (some file systems show no size); a pipe or FIFO is read to its end,
+// waiting for its writer's bytes.  Some inputs hold no number whatever
+// they contain: a directory, a FIFO without a writer, a terminal (what is
+// typed there is the user's, not a value), and a pipe or FIFO that this
+// program inherited a descriptor of (its standard input, output or error,
+// or any other: reading it would take the caller's input or wait for the
+// program itself), or any pipe or FIFO where the program cannot list
+// what it inherited.  A read that fails before the number has ended
+// leaves no number either: valueUnreadable.
+enum ValueRead : unsigned char { valueFound, valueMissing, valueOutside, valueUnreadable };
 
-// The value of fd, clamped to 64 bits, or valueMissing.
-ValueRead readInt64(int fd, bool regular, int64_t *value);
+// The value of fd, clamped to 64 bits, valueMissing or valueUnreadable.
+ValueRead readInt64(int fd, int64_t *value);
 
-// The value of fd if it fits in 32 bits, valueMissing or valueOutside.
-ValueRead readInt32(int fd, bool regular, int32_t *value);
+// The value of fd if it fits in 32 bits, valueMissing, valueOutside or
+// valueUnreadable.
+ValueRead readInt32(int fd, int32_t *value);
 
 // Room for any 64-bit value in decimal.
 inline constexpr size_t decimalRoom = 20;
@@ -69,7 +69,7 @@ char *decimal(char *out, int64_t value);
 bool lockWorkingDirectory();
 
 // What a value file is to the run that writes it.
-enum ValueFile {
+enum ValueFile : unsigned char {
     // Created new: creation fails when name exists, links included.
     newValueFile,
     // Created or overwritten, and other programs may write it at the same
@@ -85,7 +85,7 @@ enum ValueFile {
 // terminal as the controlling one.
 int createValueFile(const char *name, ValueFile kind);
 
-enum ValueWrite {
+enum ValueWrite : unsigned char {
     valueWritten,
     valueNotCreated,
     valueNotWritten,    // the file was emptied: it holds no number
