@@ -16,6 +16,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -129,6 +130,28 @@ bool failFlock()
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Gives this process an empty /proc of its own.  False when it cannot.
+bool hideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// Whether a child can be set up by setUp; it exits 0 when it was.
+bool setsUpInAChild(bool (*setUp)())
+{
+    pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0)
+        ::_exit(setUp() ? 0 : 1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            fail("waitpid");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool waitsInPoll(pid_t pid)
 {
     std::string at = "/proc/" + std::to_string(pid) + "/wchan";
@@ -145,22 +168,22 @@ bool waitsInPoll(pid_t pid)
 
 std::string flockFilterMissing()
 {
-    static const std::string why = [] {
-        pid_t pid = ::fork();
-        if (pid < 0)
-            fail("fork");
-        if (pid == 0) {
+    static const std::string why =
+        setsUpInAChild([] {
             int fd = ::open("/", O_RDONLY | O_CLOEXEC);
-            ::_exit(failFlock() && ::flock(fd, LOCK_SH) != 0 && errno == ENOLCK ? 0 : 1);
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR)
-                fail("waitpid");
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0
-                   ? std::string()
-                   : std::string("no seccomp filter can make flock fail here (as under an emulator)");
-    }();
+            return failFlock() && ::flock(fd, LOCK_SH) != 0 && errno == ENOLCK;
+        })
+            ? ""
+            : "no seccomp filter can make flock fail here (as under an emulator)";
+    return why;
+}
+
+std::string procHidingMissing()
+{
+    static const std::string why =
+        setsUpInAChild([] { return hideProc() && ::opendir("/proc/self/fd") == nullptr; })
+            ? ""
+            : "no empty /proc can be mounted for a child here (that takes root)";
     return why;
 }
 
@@ -328,6 +351,18 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             fail("open " + options.inheritedFifo);
     }
 
+    // A full FIFO: the test holds it open as its reader and fills it.
+    int full = -1;
+    size_t filled = 0;
+    if (!options.fullFifo.empty()) {
+        full = ::open((path_ + "/" + options.fullFifo).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (full < 0)
+            fail("open " + options.fullFifo);
+        static const char filler[4096] = {};
+        for (ssize_t n; (n = ::write(full, filler, sizeof filler)) > 0;)
+            filled += static_cast<size_t>(n);
+    }
+
     pid_t pid = ::fork();
     if (pid < 0)
         fail("fork");
@@ -343,11 +378,12 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::dup2(inPipe[0], 0);
         else
             ::close(0);
-        int kept = fifo >= 0 ? options.inheritedFifoAs : -1;
-        if (fifo >= 0 && fifo == kept)
+        int given = fifo >= 0 ? fifo : options.inheritedDescriptor;
+        int kept = given >= 0 ? options.inheritedAs : -1;
+        if (given >= 0 && given == kept)
             ::fcntl(kept, F_SETFD, 0);
-        else if (fifo >= 0)
-            ::dup2(fifo, kept);
+        else if (given >= 0)
+            ::dup2(given, kept);
         // Nothing else that the test inherited reaches the program.
         if (kept >= 3)
             closeRange(3, static_cast<unsigned>(kept) - 1);
@@ -370,7 +406,7 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
                                    static_cast<rlim_t>(options.openFileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
-        if (options.flockFailsNoLock && !failFlock())
+        if ((options.flockFailsNoLock && !failFlock()) || (options.withoutProc && !hideProc()))
             ::_exit(126);
         ::execv(program, argv.data());
         ::_exit(127);
@@ -385,14 +421,21 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // (or end) before reading, so that its next write would block: the
     // pipe is full once its write end is not writable, and the child
     // waits in poll.  Ten seconds at the most.
-    for (int tries = 0; slowEnd >= 0 && tries < 1000; tries++) {
-        struct pollfd room = {slowEnd, POLLOUT, 0};
+    int waitedOn = slowEnd >= 0 ? slowEnd : full;
+    for (int tries = 0; waitedOn >= 0 && tries < 1000; tries++) {
+        struct pollfd room = {waitedOn, POLLOUT, 0};
         siginfo_t ended = {};
         if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0 ||
             (::poll(&room, 1, 0) == 0 && waitsInPoll(pid)))
             break;
         struct timespec tick = {0, 10000000L};
         ::nanosleep(&tick, nullptr);
+    }
+    for (char buffer[4096]; filled > 0;) {
+        ssize_t n = ::read(full, buffer, std::min(filled, sizeof buffer));
+        if (n <= 0)
+            fail("drain " + options.fullFifo);
+        filled -= static_cast<size_t>(n);
     }
     if (slowEnd >= 0) {
         ::close(slowEnd);
@@ -446,6 +489,12 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     result.processorMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (full >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(full, buffer, sizeof buffer)) > 0;)
+            result.fifoBytes.append(buffer, static_cast<size_t>(n));
+        ::close(full);
+    }
     if (inPipe[0] >= 0) {
         ::fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
         char buffer[4096];

@@ -60,10 +60,14 @@ struct Options {
     bool blockSigpipe = false;      // start with SIGPIPE blocked
     std::string input = {};         // standard input: a pipe holding this
     std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor
-    int inheritedFifoAs = 3;        // this one
+    int inheritedAs = 3;            // this one
+    int inheritedDescriptor = -1;   // or this descriptor of the test's, there
     size_t slowReadSize = 0;        // Stream::SlowReader: bytes a read takes at most, 0 all there are
     int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
+    bool withoutProc = false;       // an empty /proc in the child (procHidingMissing())
+    std::string fullFifo = {};      // a FIFO of the sandbox that the test fills before the run and
+                                    // drains once the program waits to write to it
 };
 
 struct Result {
@@ -73,11 +77,15 @@ struct Result {
     std::string err;
     std::string unreadInput;        // what was left of Options::input
     long processorMilliseconds = 0; // the child's user and system time
+    std::string fifoBytes;          // what the program wrote to Options::fullFifo
 };
 
 // Why flock cannot be made to fail in a child here (a seccomp filter that
 // an emulator does not take), or empty when it can.
 std::string flockFilterMissing();
+// Why a child cannot be given an empty /proc here (it takes the right to
+// mount), or empty when it can.
+std::string procHidingMissing();
 
 // A scratch directory, removed with everything in it on destruction.
 class Sandbox {

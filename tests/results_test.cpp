@@ -153,6 +153,34 @@ const OnTestFs kOnTestFs[] = {
     {"calculatorShortReads", pairCalc, {"A"}, {"--read-size", "1", "--file", "INPUT1", "1234", "--file", "INPUT2",
      "     7"}, calculatorUsage + equation(1241, 1234, '+', 7), "", 0,
      {{"INPUT1", "1234"}, {"INPUT2", "     7"}, {"OUTPUT", "1241"}}},
+    // A size of 0 says nothing: the file is read to its end.
+    {"collectorSizeUnknown", prefixTallyReport, {}, {"--no-size", "--file", "INPUT1", "1234", "--file", "INPUT2", "  7"},
+     collectorHead("INPUT") + countLine(2) + valueLine("1", 1234) + valueLine("2", 7) +
+         statistics(2, 0, 0, 7, 1234, 620, 1241), "", 0,
+     {{"INPUT1", "1234"}, {"INPUT2", "  7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "1241"}, {"OUTPUTNUMBER", "2"}}},
+    // A read that fails before the number has ended leaves no number, not
+    // the digits read so far.
+    {"collectorReadFails", prefixTallyReport, {}, {"--read-size", "2", "--fail-read", "INPUT1", "2", "--file", "INPUT1",
+     "1234", "--file", "INPUT2", "7"}, collectorHead("INPUT") + countLine(2) + valueLine("2", 7) +
+         statistics(2, 0, 1, 7, 7, 7, 7), "", 0,
+     {{"INPUT1", "1234"}, {"INPUT2", "7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "7"}, {"OUTPUTNUMBER", "2"}}},
+    {"calculatorReadFails", pairCalc, {"A"}, {"--read-size", "1", "--fail-read", "INPUT1", "3", "--file", "INPUT1",
+     "1234", "--file", "INPUT2", "56"}, calculatorUsage,
+     "\nError: the file associated to the abstract name INPUT1 can not be read\n", 1,
+     {{"INPUT1", "1234"}, {"INPUT2", "56"}}},
+    // A file whose close failed is emptied only while it is still a file:
+    // a link put under its name is not followed.
+    {"generatorLinkPutInAtTheClose", spawnValues, {"3"},
+     {"--fail-close", "RANDOMS_1", "--replace-at-close", "victim", "--file", "victim", "keep"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + generatorLine(2, 98) + "\n",
+     "\nFile RANDOMS_1" + kPartLeft, 1,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", "-> victim"}, {"RANDOMS_2", "98"}, {"victim", "keep"}}},
+    // "Would block" from a file that is no stream is a failure like any
+    // other, not a reason to wait.
+    {"calculatorOutputWouldBlock", pairCalc, {"N"}, {"--again", "out", "--file", "INPUT1", "6"}, "", streamFailed, 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"out", ""}}, Stream::File, "out"},
+    {"calculatorResultWouldBlock", pairCalc, {"N"}, {"--again", "OUTPUT", "--file", "INPUT1", "6"},
+     std::string(calculatorUsage) + outputNotClosed, "", 1, {{"INPUT1", "6"}, {"OUTPUT", ""}}},
     // A short write is continued.
     {"generatorShortWrites", spawnValues, {"3"}, {"--write-size", "1"},
      generatorUsage(3, 760956975, 100, 1) + generatorLines({7, 42, 98}) + "\n", "", 0,
@@ -256,6 +284,7 @@ public:
     }
     Holder(const Holder &) = delete;
     Holder &operator=(const Holder &) = delete;
+    int fd() const { return fd_; }
 
 private:
     int fd_;
@@ -273,7 +302,22 @@ struct Held {
     std::string err;
     int status;
     Listing after;
+    // What the run inherits: nothing, the holder's own descriptor of the
+    // directory (the caller holds the lock), or another descriptor of the
+    // directory without a lock.
+    enum class Inherits { Nothing, HoldersLock, UnlockedDescriptor } inherits = Inherits::Nothing;
 };
+
+// How the working directory is locked, as another process finds it.
+std::string lockOn(const Sandbox &box)
+{
+    int fd = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string kind = ::flock(fd, LOCK_EX | LOCK_NB) == 0   ? "unlocked"
+                       : ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? "shared"
+                                                             : "exclusive";
+    ::close(fd);
+    return kind;
+}
 
 const int kReleased = 1400;  // well past a wait of a second, well within two
 const std::string kCollectorRun =
@@ -311,6 +355,20 @@ const Held kHeld[] = {
     {"calculatorDirectoryReleased", pairCalc, {"N"}, "", false, kReleased, calculatorUsage + negation(-6, 6), "", 0,
      {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}},
     {"calculatorDirectoryHeld", pairCalc, {"N"}, "", true, -1, calculatorUsage, kDirectoryInUse, 1, kUntouched},
+    // A caller that holds the lock on the directory itself and runs the
+    // program under it covers the run, exclusively or shared as it chose,
+    // and keeps its lock as it was; a descriptor of the directory without
+    // the lock is no cover.
+    {"calculatorUnderTheCallersLock", pairCalc, {"N"}, "", false, -1, calculatorUsage + negation(-6, 6), "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}, Held::Inherits::HoldersLock},
+    {"collectorUnderTheCallersSharedLock", prefixTallyReport, {}, "", true, -1, kCollectorRun, "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}},
+     Held::Inherits::HoldersLock},
+    {"generatorUnderTheCallersLock", spawnValues, {"1"}, "", false, -1,
+     generatorUsage(1, 760956975, 100, 1) + deleteLine("RANDOMS_old") + deletedSummary(1) + generatorLine(0, 7) + "\n",
+     "", 0, {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_0", "7"}}, Held::Inherits::HoldersLock},
+    {"calculatorWithTheDirectoryUnlocked", pairCalc, {"N"}, "", false, -1, calculatorUsage, kDirectoryInUse, 1,
+     kUntouched, Held::Inherits::UnlockedDescriptor},
 };
 
 // The cases wait side by side, each in its own sandbox.  A run that waits
@@ -319,16 +377,24 @@ TEST(Results, HeldLocksAreWaitedForBriefly)
 {
     std::vector<Result> results(std::size(kHeld));
     std::vector<Listing> afters(std::size(kHeld));
+    std::vector<std::string> locksAfter(std::size(kHeld));
     std::vector<std::thread> runs;
     for (size_t i = 0; i < std::size(kHeld); i++)
-        runs.emplace_back([i, &results, &afters] {
+        runs.emplace_back([i, &results, &afters, &locksAfter] {
             const Held &c = kHeld[i];
             Sandbox box{file("INPUT1", "6"), file("OUTPUTSUM", "123456789"), file("RANDOMS_old", "1")};
             {
                 Holder holder(box, c.name, c.shared, c.pause);
+                int unlocked = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 Options options;
                 options.timeoutSeconds = 5;
+                if (c.inherits == Held::Inherits::HoldersLock)
+                    options.inheritedDescriptor = holder.fd();
+                if (c.inherits == Held::Inherits::UnlockedDescriptor)
+                    options.inheritedDescriptor = unlocked;
                 results[i] = box.run(c.program, c.args, options);
+                locksAfter[i] = lockOn(box);
+                ::close(unlocked);
             }
             afters[i] = box.listing();
         });
@@ -341,6 +407,9 @@ TEST(Results, HeldLocksAreWaitedForBriefly)
         EXPECT_EQ(results[i].err, c.err);
         EXPECT_EQ(results[i].status, c.status);
         EXPECT_EQ(afters[i], c.after);
+        if (c.inherits == Held::Inherits::HoldersLock) {
+            EXPECT_EQ(locksAfter[i], c.shared ? "shared" : "exclusive");
+        }
     }
 }
 
@@ -364,6 +433,15 @@ TEST(Results, EntrySwappedForALinkIsLookedAt)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(terminal.unread(), "4321\n");
+
+    // The same for the run's own standard input: the caller's bytes stay.
+    TestFs input(box, "in", {"--swap", "INPUTs", "/dev/stdin", "--file", "INPUT1", "3"});
+    options.inside = "in";
+    options.input = "42";
+    r = box.run(prefixTallyReport, {}, options);
+    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.unreadInput, "42");
 }
 
 // A pipe that the program inherited holds no number: standard input is
@@ -391,7 +469,7 @@ TEST(Results, InheritedPipesHoldNoNumber)
         {"collectorOwnFifo", {namedPipe("INPUTs"), file("INPUT1", "3")},
          {.timeoutSeconds = 5, .inheritedFifo = "INPUTs"}},
         {"collectorOwnFifoAsTen", {namedPipe("INPUTs"), file("INPUT1", "3")},
-         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedFifoAs = 10}},
+         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedAs = 10}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -440,6 +518,62 @@ TEST(Results, NoLockServiceIsNoOtherRun)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(box.read("RANDOMS_0"), "7");
     }
+}
+
+// A result file that is a FIFO: one that the run inherited may have the
+// run as its only reader and is never written; one whose reader is only
+// slow is waited for and gets the whole value.
+TEST(Results, ResultFifos)
+{
+    {
+        SCOPED_TRACE("inherited");
+        Sandbox box{file("INPUT1", "3"), namedPipe("OUTPUTSUM")};
+        Options options;
+        options.inheritedFifo = "OUTPUTSUM";
+        options.timeoutSeconds = 5;
+        Result r = box.run(prefixTallyReport, {}, options);
+        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3));
+        EXPECT_EQ(r.err, "\nFile OUTPUTSUM can not be written");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(box.read("OUTPUTNUMBER"), "1");
+    }
+    {
+        SCOPED_TRACE("slowReader");
+        Sandbox box{file("INPUT1", "6"), namedPipe("OUTPUT")};
+        Options options;
+        options.fullFifo = "OUTPUT";
+        options.timeoutSeconds = 5;
+        Result r = box.run(pairCalc, {"N"}, options);
+        EXPECT_EQ(r.out, calculatorUsage + negation(-6, 6));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.fifoBytes, "-6");
+    }
+}
+
+// Where the run cannot list the descriptors it inherited (no /proc), it
+// cannot know that a FIFO is not its own: none holds a number, and the
+// bytes in it stay unread.
+TEST(Results, WithoutProcNoFifoHoldsANumber)
+{
+    if (std::string why = procHidingMissing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    Sandbox box{namedPipe("INPUT1")};
+    int writer = ::open((box.path() + "/INPUT1").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "5", 1), 1);
+    Options options;
+    options.withoutProc = true;
+    options.timeoutSeconds = 5;
+    Result r = box.run(pairCalc, {"N"}, options);
+    EXPECT_EQ(r.out, calculatorUsage);
+    EXPECT_EQ(r.err, noNumber("INPUT1"));
+    EXPECT_EQ(r.status, 1);
+    char left[8] = {};
+    EXPECT_EQ(::read(writer, left, sizeof left), 1);
+    EXPECT_EQ(left[0], '5');
+    ::close(writer);
 }
 
 // New files are created with mode 0666, less only the umask.

@@ -10,6 +10,8 @@
 //               [--shift-listing] [--undying NAME] [--swap NAME TARGET]
 //               [--read-size N] [--write-size N] [--space N]
 //               [--fail-truncate] [--fail-flock] [--failure ERRNO]
+//               [--fail-read NAME K] [--replace-at-close TARGET]
+//               [--again NAME] [--no-size]
 //               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
@@ -37,6 +39,14 @@
 //                   fails with ENOSPC, while files can still be created.
 //   --fail-truncate: a file that holds bytes cannot be truncated (EIO).
 //   --fail-flock:   no file can be locked (ENOLCK).
+//   --fail-read:    the K-th read of NAME fails (EIO); the others do not.
+//   --replace-at-close: once closing the --fail-close file has failed,
+//                   its name is a symbolic link to TARGET, as if another
+//                   program had put one there.
+//   --again:        every write to NAME fails with EAGAIN, as it would
+//                   only on a stream whose reader is slow.
+//   --no-size:      files show a size of 0 whatever they hold, as some
+//                   file systems' files do.
 //   --failure:      --fail-close and --fail-write fail with this error
 //                   instead of EIO: ENOSPC or EDQUOT, as a full disk or
 //                   quota reports itself.
@@ -82,6 +92,12 @@ size_t space = SIZE_MAX;
 bool failTruncate = false;
 bool failFlock = false;
 int failure = EIO;      // of --fail-close and --fail-write
+std::string failRead;
+long failingRead = 0;
+long reads = 0;
+std::string replacement;  // --replace-at-close
+std::string again;
+bool noSize = false;
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
@@ -120,7 +136,7 @@ int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
         return -ENOENT;
     st->st_mode = S_IFREG | 0666;
     st->st_nlink = 1;
-    st->st_size = static_cast<off_t>(bytes->size());
+    st->st_size = noSize ? 0 : static_cast<off_t>(bytes->size());
     return 0;
 }
 
@@ -179,7 +195,7 @@ int onOpen(const char *path, struct fuse_file_info *info)
 {
     info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
     // Short reads and writes reach the caller only past the page cache.
-    info->direct_io = readSize != 0 || writeSize != 0;
+    info->direct_io = readSize != 0 || writeSize != 0 || noSize || !failRead.empty();
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
@@ -188,7 +204,7 @@ int onCreate(const char *path, mode_t, struct fuse_file_info *info)
     if (noInodes)
         return -ENOSPC;
     info->fh = 1;
-    info->direct_io = readSize != 0 || writeSize != 0;
+    info->direct_io = readSize != 0 || writeSize != 0 || noSize || !again.empty();
     files.emplace(path + 1, std::string());
     return 0;
 }
@@ -198,6 +214,8 @@ int onRead(const char *path, char *buffer, size_t size, off_t offset, struct fus
     const std::string *bytes = find(path);
     if (bytes == nullptr)
         return -ENOENT;
+    if (failRead == path + 1 && ++reads == failingRead)
+        return -EIO;
     if (static_cast<size_t>(offset) >= bytes->size())
         return 0;
     size_t length = std::min(size, bytes->size() - static_cast<size_t>(offset));
@@ -223,6 +241,8 @@ int onWrite(const char *path, const char *buffer, size_t size, off_t offset, str
         return -ENOENT;
     if (failWrite == path + 1 && ++writes == failingWrite)
         return -failure;
+    if (again == path + 1)
+        return -EAGAIN;
     if (writeSize != 0)
         size = std::min(size, writeSize);
     size_t end = static_cast<size_t>(offset) + size;
@@ -266,7 +286,13 @@ int onUnlink(const char *path)
 
 int onFlush(const char *path, struct fuse_file_info *info)
 {
-    return info->fh == 1 && failClose == path + 1 ? -failure : 0;
+    if (info->fh != 1 || failClose != path + 1)
+        return 0;
+    if (!replacement.empty()) {
+        files.erase(failClose);
+        links[failClose] = replacement;
+    }
+    return -failure;
 }
 
 int onFlock(const char *, struct fuse_file_info *, int)
@@ -277,6 +303,15 @@ int onFlock(const char *, struct fuse_file_info *, int)
 int onUtimens(const char *path, const struct timespec *, struct fuse_file_info *)
 {
     return find(path) == nullptr ? -ENOENT : 0;
+}
+
+// Nothing is cached: a name may become another kind of entry at any call.
+void *onInit(struct fuse_conn_info *, struct fuse_config *config)
+{
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    return nullptr;
 }
 
 }  // namespace
@@ -323,6 +358,16 @@ int main(int argc, char *argv[])
             failTruncate = true;
         } else if (std::strcmp(argv[i], "--fail-flock") == 0) {
             failFlock = true;
+        } else if (std::strcmp(argv[i], "--fail-read") == 0 && i + 2 < argc) {
+            failRead = argv[i + 1];
+            failingRead = std::strtol(argv[i + 2], nullptr, 10);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--replace-at-close") == 0 && i + 1 < argc) {
+            replacement = argv[++i];
+        } else if (std::strcmp(argv[i], "--again") == 0 && i + 1 < argc) {
+            again = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-size") == 0) {
+            noSize = true;
         } else if (std::strcmp(argv[i], "--failure") == 0 && i + 1 < argc) {
             ++i;
             failure = std::strcmp(argv[i], "ENOSPC") == 0 ? ENOSPC : std::strcmp(argv[i], "EDQUOT") == 0 ? EDQUOT : EIO;
@@ -339,6 +384,7 @@ int main(int argc, char *argv[])
         }
     }
     struct fuse_operations operations = {};
+    operations.init = onInit;
     operations.getattr = onGetattr;
     operations.readlink = onReadlink;
     operations.opendir = onOpendir;
