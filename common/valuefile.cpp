@@ -187,15 +187,15 @@ int createValueFile(const char *name, ValueFile kind)
 }
 
 // Empties the new file name after its close failed, unless something else
-// has been put under that name since: only a regular file is emptied, and
-// a link is not followed.
+// has been put under that name since: a link is not followed, and
+// ftruncate empties nothing but a regular file (a FIFO or device opened
+// here is left as it is; a directory cannot be opened for writing).
 static bool emptyNewFile(const char *name)
 {
     int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status;
-    bool emptied = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(fd, 0) == 0;
+    bool emptied = ftruncate(fd, 0) == 0;
     close(fd);
     return emptied;
 }
