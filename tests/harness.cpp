@@ -133,7 +133,8 @@ bool failFlock()
 // Gives this process an empty /proc of its own.  False when it cannot.
 bool hideProc()
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    // Private first, so that the empty /proc stays in this namespace.
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
