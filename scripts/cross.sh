@@ -45,7 +45,7 @@ install() {  # install [ARCHITECTURE] PACKAGE...
 nativeTestFs() {
     native=build/testfs
     cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$native" --target testfs >/dev/null
+    cmake --build "$native" --target testfs noflock >/dev/null
     echo "$PWD/$native/tests/testfs"
 }
 

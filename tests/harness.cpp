@@ -13,17 +13,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -114,22 +110,6 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
 }
 
 // Whether process pid sleeps in poll, as the kernel tells.
-// Makes every later flock of this process fail with ENOLCK, as on a file
-// system without a lock service.  False when no filter can be set.  The
-// filter need not check the architecture: it is set by the program's own
-// kind of process, and only the numbers of that kind reach it.
-bool failFlock()
-{
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // Gives this process an empty /proc of its own.  False when it cannot.
 bool hideProc()
 {
@@ -169,13 +149,21 @@ bool waitsInPoll(pid_t pid)
 
 std::string flockFilterMissing()
 {
-    static const std::string why =
-        setsUpInAChild([] {
-            int fd = ::open("/", O_RDONLY | O_CLOEXEC);
-            return failFlock() && ::flock(fd, LOCK_SH) != 0 && errno == ENOLCK;
-        })
-            ? ""
-            : "no seccomp filter can make flock fail here (as under an emulator)";
+    static const std::string why = [] {
+        pid_t pid = ::fork();
+        if (pid < 0)
+            fail("fork");
+        if (pid == 0) {
+            ::execl(NOFLOCK_PATH, NOFLOCK_PATH, "--check", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR)
+                fail("waitpid");
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string()
+                                                              : std::string("no seccomp filter can be set here");
+    }();
     return why;
 }
 
@@ -316,7 +304,10 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             fail("mkdir " + workDir);
     }
 
+    // With flock failing, noflock runs the program.
     std::vector<char *> argv;
+    if (options.flockFailsNoLock)
+        argv.push_back(const_cast<char *>(NOFLOCK_PATH));
     argv.push_back(const_cast<char *>(program));
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
@@ -407,9 +398,9 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
                                    static_cast<rlim_t>(options.openFileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
-        if ((options.flockFailsNoLock && !failFlock()) || (options.withoutProc && !hideProc()))
+        if (options.withoutProc && !hideProc())
             ::_exit(126);
-        ::execv(program, argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);

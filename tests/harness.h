@@ -80,8 +80,8 @@ struct Result {
     std::string fifoBytes;          // what the program wrote to Options::fullFifo
 };
 
-// Why flock cannot be made to fail in a child here (a seccomp filter that
-// an emulator does not take), or empty when it can.
+// Why flock cannot be made to fail in a child here (no seccomp filter can
+// be set), or empty when it can.
 std::string flockFilterMissing();
 // Why a child cannot be given an empty /proc here (it takes the right to
 // mount), or empty when it can.
