@@ -9,6 +9,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
+# The modes of what is packed come from the umask: fixed, so that every
+# user gets the same bytes, with directories 0755 and files 0644 or 0755.
+umask 022
 
 missing=""
 for tool in cmake cpack ninja g++ dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps dpkg-deb lintian file; do
