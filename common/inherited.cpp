@@ -17,9 +17,9 @@ struct FileId {
 };
 }  // namespace
 
-static bool sameFile(const struct stat *one, const struct stat *other)
+static bool sameFile(const struct stat *one, const struct stat *another)
 {
-    return one->st_dev == other->st_dev && one->st_ino == other->st_ino;
+    return one->st_dev == another->st_dev && one->st_ino == another->st_ino;
 }
 
 // Calls take(n, &status, context) for each inherited descriptor n with the
@@ -118,8 +118,8 @@ static bool holdsFlock(int n)
 bool inheritedLockOn(const struct stat *status)
 {
     bool found = false;
-    eachInherited([&](int n, const struct stat *other) {
-        found = S_ISDIR(other->st_mode) && sameFile(other, status) && holdsFlock(n);
+    eachInherited([&](int n, const struct stat *held) {
+        found = S_ISDIR(held->st_mode) && sameFile(held, status) && holdsFlock(n);
         return !found;
     });
     return found;

@@ -79,7 +79,8 @@ static bool readDecimal(int fd, DecimalScan *scan)
     }
     // A short read is not the end: some file systems give fewer bytes than
     // asked for before it.  A regular file's size is.
-    off_t left = S_ISREG(status.st_mode) && status.st_size > 0 ? status.st_size : -1;
+    bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
+    off_t left = status.st_size;
     char buffer[4096];
     for (;;) {
         ssize_t length = read(fd, buffer, sizeof buffer);
@@ -89,7 +90,8 @@ static bool readDecimal(int fd, DecimalScan *scan)
             return false;
         if (length == 0 || scanDecimal(scan, buffer, (size_t)length))
             return true;
-        if (left > 0 && (left -= length) <= 0)
+        left -= length;
+        if (sized && left <= 0)
             return true;
     }
 }

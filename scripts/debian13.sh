@@ -57,8 +57,8 @@ log=$stage/check.log
         scripts/setup.sh ci
         scripts/lint.sh build/test
         scripts/cross.sh riscv64
-    ' 2>&1 </dev/null
-    echo $? >"$stage/status"
+    ' 2>&1 </dev/null && status=0 || status=$?
+    echo "$status" >"$stage/status"
 } | tee "$log"
 [ "$(cat "$stage/status")" -eq 0 ] || exit 1
 if grep -q -e '\*\*\*Skipped' "$log"; then

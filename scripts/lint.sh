@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD-DIRECTORY}
 
-sources="common/valuefile.cpp common/console.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+sources="common/valuefile.cpp common/console.cpp common/inherited.cpp common/writing.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in
@@ -15,7 +15,7 @@ echo "clang-tidy"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086  # one word per file
-if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp >"$log" 2>&1; then
+if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp >"$log" 2>&1; then
     grep -v 'warnings generated\.$' "$log"
     exit 1
 fi
@@ -23,12 +23,15 @@ grep -v 'warnings generated\.$' "$log" || true
 
 echo "cppcheck"
 # constParameter asks for a const argv in main, which its signature does
-# not allow; useStlAlgorithm is a matter of taste.
+# not allow; useStlAlgorithm is a matter of taste; newer versions say where
+# they limit their analysis, which is no finding.  The version comes from
+# the build.
 # shellcheck disable=SC2086
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --enable=warning,style,performance,portability \
-    --suppress=constParameter --suppress=useStlAlgorithm \
-    -I/usr/include/fuse3 $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp
+    --suppress=constParameter --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
+    -DVALUEFILES_VERSION='"0"' \
+    -I/usr/include/fuse3 -Icommon -Igenerator $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp
 
 echo "shellcheck"
 shellcheck scripts/*.sh tests/*.sh bench/*.sh .ci/run

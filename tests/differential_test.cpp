@@ -304,7 +304,7 @@ TEST(Differential, PrefixTallyReport)
 
             // What each entry holds, as this model will read it: the text
             // of a file or of the file a link leads to, or nothing to read.
-            enum class Holds { Text, Nothing, Unopenable };
+            enum class Holds : unsigned char { Text, Nothing, Unopenable };
             struct Seen {
                 Holds holds;
                 std::string text;

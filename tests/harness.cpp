@@ -105,8 +105,10 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
         break;
     }
     }
-    ::dup2(target, fd);
-    ::close(target);
+    if (target >= 0) {
+        ::dup2(target, fd);
+        ::close(target);
+    }
 }
 
 // Whether process pid sleeps in poll, as the kernel tells.
@@ -321,10 +323,13 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // a file.
     int outTarget = outPipe[1];
     int slowEnd = -1;
-    if (options.stdoutTo == Stream::SlowReader &&
-        (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0 ||
-         (slowEnd = ::fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0)) < 0))
-        fail("slow pipe");
+    if (options.stdoutTo == Stream::SlowReader) {
+        if (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0)
+            fail("slow pipe");
+        slowEnd = ::fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
+        if (slowEnd < 0)
+            fail("slow pipe");
+    }
     if (options.stdoutTo == Stream::File) {
         outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (outTarget < 0)
@@ -579,14 +584,16 @@ TestFs::TestFs(const Sandbox &box, const std::string &name, const std::vector<st
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
-    for (std::string &word : words)
-        argv.push_back(word.data());
+    for (const std::string &word : words)
+        argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ < 0)
         fail("fork");
     if (pid_ == 0) {
         int null = ::open("/dev/null", O_RDWR);
+        if (null < 0)
+            ::_exit(126);
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::execv(argv[0], argv.data());

@@ -17,7 +17,7 @@ extern const char *const spawnValues;
 extern const char *const prefixTallyReport;
 extern const char *const pairCalc;
 
-enum class Kind { File, Dir, Symlink, Fifo };
+enum class Kind : unsigned char { File, Dir, Symlink, Fifo };
 
 // One directory entry of a fixture: a regular file with its bytes, a
 // subdirectory, a symbolic link with its target, or a FIFO.
@@ -36,7 +36,7 @@ Entry namedPipe(std::string name);
 using Listing = std::map<std::string, std::string>;
 
 // Where the child's standard output or error goes.
-enum class Stream {
+enum class Stream : unsigned char {
     Captured,    // a pipe to the test, into Result::out or Result::err
     Closed,      // the descriptor is closed
     Full,        // /dev/full

@@ -305,7 +305,7 @@ struct Held {
     // What the run inherits: nothing, the holder's own descriptor of the
     // directory (the caller holds the lock), or another descriptor of the
     // directory without a lock.
-    enum class Inherits { Nothing, HoldersLock, UnlockedDescriptor } inherits = Inherits::Nothing;
+    enum class Inherits : unsigned char { Nothing, HoldersLock, UnlockedDescriptor } inherits = Inherits::Nothing;
 };
 
 // How the working directory is locked, as another process finds it.

@@ -284,6 +284,7 @@ int onUnlink(const char *path)
     return files.erase(path + 1) == 1 ? 0 : -ENOENT;
 }
 
+// cppcheck-suppress constParameterCallback  ; the operation table's type
 int onFlush(const char *path, struct fuse_file_info *info)
 {
     if (info->fh != 1 || failClose != path + 1)
