@@ -489,34 +489,30 @@ TEST(Results, NoLockServiceIsNoOtherRun)
     if (std::string why = flockFilterMissing(); !why.empty()) {
         GTEST_SKIP() << why;
     }
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        std::vector<Entry> before;
+        std::string out;
+        std::string file;   // one of the files written, and its value
+        std::string value;
+    } cases[] = {
+        {pairCalc, {"M"}, {file("INPUT1", "6"), file("INPUT2", "7")}, calculatorUsage + equation(42, 6, '*', 7),
+         "OUTPUT", "42"},
+        {prefixTallyReport, {}, {file("INPUT1", "3")},
+         collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3), "OUTPUTSUM", "3"},
+        {spawnValues, {"1"}, {}, generatorUsage(1, 760956975, 100, 1) + generatorLine(0, 7) + "\n", "RANDOMS_0", "7"},
+    };
     Options noLocks;
     noLocks.flockFailsNoLock = true;
-    {
-        SCOPED_TRACE("pairCalc");
-        Sandbox box{file("INPUT1", "6"), file("INPUT2", "7")};
-        Result r = box.run(pairCalc, {"M"}, noLocks);
-        EXPECT_EQ(r.out, calculatorUsage + equation(42, 6, '*', 7));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        Sandbox box(c.before);
+        Result r = box.run(c.program, c.args, noLocks);
+        EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(box.read("OUTPUT"), "42");
-    }
-    {
-        SCOPED_TRACE("PrefixTallyReport");
-        Sandbox box{file("INPUT1", "3")};
-        Result r = box.run(prefixTallyReport, {}, noLocks);
-        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3));
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(box.read("OUTPUTSUM"), "3");
-    }
-    {
-        SCOPED_TRACE("spawnValues");
-        Sandbox box;
-        Result r = box.run(spawnValues, {"1"}, noLocks);
-        EXPECT_EQ(r.out, generatorUsage(1, 760956975, 100, 1) + generatorLine(0, 7) + "\n");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(box.read("RANDOMS_0"), "7");
+        EXPECT_EQ(box.read(c.file), c.value);
     }
 }
 
