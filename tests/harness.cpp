@@ -169,8 +169,20 @@ std::string flockFilterMissing()
     return why;
 }
 
+// Whether the programs, built as this harness is, carry a sanitizer's
+// run-time library, which cannot work without /proc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string procHidingMissing()
 {
+    if (kSanitized)
+        return "the sanitizers' run-time library needs /proc";
     static const std::string why =
         setsUpInAChild([] { return hideProc() && ::opendir("/proc/self/fd") == nullptr; })
             ? ""
