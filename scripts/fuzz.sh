@@ -11,7 +11,8 @@ build=${2:-build/fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVALUEFILES_TESTS=OFF -DVALUEFILES_FUZZ=ON >/dev/null
-cmake --build "$build" --target scan_fuzz >/dev/null
+mkdir -p "$build"
+cmake --build "$build" --target scan_fuzz >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
 # New inputs go to a scratch corpus; the seed corpus is only read.
 mkdir -p "$build/fuzz-corpus"
 if "$build/tests/fuzz/scan_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
