@@ -143,14 +143,14 @@ TEST(Streams, SlowReaderIsWaitedFor)
     EXPECT_EQ(r.status, 0);
 }
 
-// A piece longer than the pipe (a prefix of 20,000 bytes in the usage
-// block), taken a few hundred bytes at a time by a reader that first
-// pauses for a second, arrives as it was written; the wait costs the run
-// almost no processor time.
+// A piece longer than the pipe (a prefix of 21,000 bytes in the usage
+// block, so that its last write is short of a page), taken a few hundred
+// bytes at a time by a reader that first pauses for a second, arrives as
+// it was written; the wait costs the run almost no processor time.
 TEST(Streams, PieceLongerThanThePipeArrivesWhole)
 {
     std::string prefix;
-    for (int i = 0; i < 20000; i++)
+    for (int i = 0; i < 21000; i++)
         prefix += static_cast<char>('a' + i % 26);
     Sandbox box;
     Options slow;
