@@ -1,5 +1,5 @@
 #!/bin/sh
-# Line coverage of the shared module and the three programs by the test suite: builds them with
+# Line coverage of the shared files and the three programs by the test suite: builds them with
 # gcov instrumentation in BUILD-DIRECTORY (default build/coverage), runs
 # every test, and prints each program's figure and the total.  Fails when
 # the total is below MINIMUM percent (default 95).
@@ -19,7 +19,8 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for unit in common/valuefile:common common/console:common generator/spawnValues:spawnValues \
+for unit in common/valuefile:common common/console:common common/inherited:common common/writing:common \
+            generator/gnuRandom:gnuRandom generator/spawnValues:spawnValues \
             collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
     source=${unit%%:*}
     target=${unit#*:}
