@@ -22,8 +22,8 @@ static bool sameFile(const struct stat *one, const struct stat *another)
     return one->st_dev == another->st_dev && one->st_ino == another->st_ino;
 }
 
-// Calls take(n, &status, context) for each inherited descriptor n with the
-// status of its file, until take returns false.  False when the
+// Calls take(n, &status) for each inherited descriptor n with the status
+// of its file, until take returns false.  False when the
 // descriptors cannot be listed to the end.
 template <typename Take> static bool eachInherited(Take take)
 {
@@ -46,9 +46,8 @@ template <typename Take> static bool eachInherited(Take take)
         struct stat status;
         if (flags < 0 || (flags & FD_CLOEXEC) != 0 || fstat((int)n, &status) != 0)
             continue;
-        if (!take((int)n, &status)) {
+        if (!take((int)n, &status))
             break;
-        }
     }
     closedir(dir);
     return listed;
