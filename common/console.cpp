@@ -210,9 +210,16 @@ void warnNotWritten(const char *name, ValueWrite result)
 
 bool claimWorkingDirectory()
 {
-    if (lockWorkingDirectory())
+    switch (lockWorkingDirectory()) {
+    case directoryLocked:
         return true;
-    warn("\nThe working directory is in use by another run\n");
+    case directoryInUse:
+        warn("\nThe working directory is in use by another run\n");
+        return false;
+    case directorySharedByCaller:
+        warn("\nThe working directory is locked shared by the caller: a run needs it alone\n");
+        return false;
+    }
     return false;
 }
 

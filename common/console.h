@@ -41,7 +41,8 @@ void warnName(const char *before, const char *name, const char *after);
 void warnNotWritten(const char *name, ValueWrite result);
 
 // Locks the working directory for the run (lockWorkingDirectory).  False,
-// after saying so, when another run holds it.
+// after saying so, when another run holds it or the caller holds it
+// shared.
 bool claimWorkingDirectory();
 
 // Ends the run's printing and closes standard output, since some file

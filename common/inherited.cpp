@@ -91,35 +91,38 @@ bool isInheritedPipe(const struct stat *status)
     return false;
 }
 
-// Whether the open file of descriptor n holds a flock: Linux lists the
+// The flock that the open file of descriptor n holds: Linux lists the
 // locks of a descriptor's open file in /proc/self/fdinfo/N, one line each,
-// "lock:\t1: FLOCK  ADVISORY  WRITE ...".
-static bool holdsFlock(int n)
+// "lock:\t1: FLOCK  ADVISORY  WRITE ..." for an exclusive one, "READ" for a
+// shared one.
+static InheritedLock flockOf(int n)
 {
     char path[40];
     snprintf(path, sizeof path, "/proc/self/fdinfo/%d", n);
     FILE *info = fopen(path, "re");
     if (info == nullptr)
-        return false;
+        return noInheritedLock;
     // A line longer than the buffer is read in pieces; a lock line is
     // known by its start, which begins a piece after a line feed.
     char line[256];
-    bool found = false;
+    InheritedLock lock = noInheritedLock;
     bool lineStart = true;
-    while (!found && fgets(line, sizeof line, info) != nullptr) {
-        found = lineStart && strncmp(line, "lock:", 5) == 0 && strstr(line, " FLOCK ") != nullptr;
+    while (lock == noInheritedLock && fgets(line, sizeof line, info) != nullptr) {
+        if (lineStart && strncmp(line, "lock:", 5) == 0 && strstr(line, " FLOCK ") != nullptr)
+            lock = strstr(line, " WRITE ") != nullptr ? inheritedExclusiveLock : inheritedSharedLock;
         lineStart = strchr(line, '\n') != nullptr;
     }
     fclose(info);
-    return found;
+    return lock;
 }
 
-bool inheritedLockOn(const struct stat *status)
+InheritedLock inheritedLockOn(const struct stat *status)
 {
-    bool found = false;
+    InheritedLock lock = noInheritedLock;
     eachInherited([&](int n, const struct stat *held) {
-        found = S_ISDIR(held->st_mode) && sameFile(held, status) && holdsFlock(n);
-        return !found;
+        if (S_ISDIR(held->st_mode) && sameFile(held, status))
+            lock = flockOf(n);
+        return lock == noInheritedLock;
     });
-    return found;
+    return lock;
 }

@@ -12,8 +12,9 @@
 // inherited.
 bool isInheritedPipe(const struct stat *status);
 
-// Whether the run inherited a descriptor open on the directory of status
-// that holds a lock (flock) on it, as a caller that runs the program
-// under its own lock on the working directory does.  False where /proc
+// The lock (flock) that a descriptor the run inherited holds on the
+// directory of status, as a caller that runs the program under its own
+// lock on the working directory holds one.  noInheritedLock where /proc
 // cannot tell.
-bool inheritedLockOn(const struct stat *status);
+enum InheritedLock : unsigned char { noInheritedLock, inheritedSharedLock, inheritedExclusiveLock };
+InheritedLock inheritedLockOn(const struct stat *status);

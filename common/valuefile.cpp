@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "inherited.h"
+#include "opening.h"
 #include "writing.h"
 
 // White space as the POSIX locale has it.
@@ -58,7 +59,7 @@ bool fitsInt32(const DecimalScan *scan, int32_t *value)
 
 int openValueFile(const char *name)
 {
-    return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return openName(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 // Reads fd until the number at its front has ended, or to its end, after
@@ -77,10 +78,9 @@ static bool readDecimal(int fd, DecimalScan *scan)
         // now waited for, up to the end of its bytes.
         fcntl(fd, F_SETFL, 0);
     }
-    // A short read is not the end: some file systems give fewer bytes than
-    // asked for before it.  A regular file's size is.
-    bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
-    off_t left = status.st_size;
+    // A short read is not the end, and neither is the size that the look
+    // gave: some file systems give fewer bytes a read, or show a size that
+    // lags behind what the file holds.  Only a read of nothing is.
     char buffer[4096];
     for (;;) {
         ssize_t length = read(fd, buffer, sizeof buffer);
@@ -89,9 +89,6 @@ static bool readDecimal(int fd, DecimalScan *scan)
         if (length < 0)
             return false;
         if (length == 0 || scanDecimal(scan, buffer, (size_t)length))
-            return true;
-        left -= length;
-        if (sized && left <= 0)
             return true;
     }
 }
@@ -122,12 +119,14 @@ char *decimal(char *out, int64_t value)
     return std::to_chars(out, out + decimalRoom, value).ptr;
 }
 
-enum LockState : unsigned char { locked, lockHeld, lockRefused, lockCovered };
+enum LockState : unsigned char { locked, lockHeld, lockRefused, lockCovered, lockShared };
 
 // Takes an exclusive lock on fd, waiting up to about two seconds for a run
-// that holds it.  covered, where given, is asked once the lock is found
-// held: true when the holder is the caller, so that the run need not wait.
-static LockState lockExclusively(int fd, bool (*covered)(int fd))
+// that holds it.  caller, where given, is asked once the lock is found
+// held: the lock that the caller of the run holds on fd's file itself.
+// An exclusive one covers the run, which need not wait; a shared one can
+// never give way while the run waits.
+static LockState lockExclusively(int fd, InheritedLock (*caller)(int fd))
 {
     long waited = 0;
     for (long pause = 1; flock(fd, LOCK_EX | LOCK_NB) != 0;) {
@@ -135,8 +134,9 @@ static LockState lockExclusively(int fd, bool (*covered)(int fd))
             continue;
         if (errno != EWOULDBLOCK)
             return lockRefused;
-        if (waited == 0 && covered != nullptr && covered(fd))
-            return lockCovered;
+        InheritedLock callers = waited == 0 && caller != nullptr ? caller(fd) : noInheritedLock;
+        if (callers != noInheritedLock)
+            return callers == inheritedExclusiveLock ? lockCovered : lockShared;
         if (waited >= 2000)
             return lockHeld;
         struct timespec nap = { 0, pause * 1000000L };
@@ -147,31 +147,31 @@ static LockState lockExclusively(int fd, bool (*covered)(int fd))
     return locked;
 }
 
-// Whether the caller that started the run holds a lock on the directory
-// of fd: then the run works under it, as the caller chose.
-static bool lockedByCaller(int fd)
+// The lock that the caller that started the run holds on the directory of
+// fd, under which the run may work, as the caller chose.
+static InheritedLock callersLock(int fd)
 {
     struct stat status;
-    return fstat(fd, &status) == 0 && inheritedLockOn(&status);
+    return fstat(fd, &status) == 0 ? inheritedLockOn(&status) : noInheritedLock;
 }
 
-bool lockWorkingDirectory()
+DirectoryLock lockWorkingDirectory()
 {
     // Kept open to the end of the run, which releases the lock.
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openName(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return true;
-    LockState state = lockExclusively(fd, lockedByCaller);
+        return directoryLocked;
+    LockState state = lockExclusively(fd, callersLock);
     if (state == locked)
-        return true;
+        return directoryLocked;
     close(fd);
-    return state != lockHeld;
+    return state == lockHeld ? directoryInUse : state == lockShared ? directorySharedByCaller : directoryLocked;
 }
 
 int createValueFile(const char *name, ValueFile kind)
 {
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (kind == newValueFile ? O_EXCL : 0);
-    int fd = open(name, flags, 0666);
+    int fd = openName(name, flags, 0666);
     if (fd < 0 || kind == newValueFile)
         return fd;
     // A pipe or FIFO that the run inherited may have the run itself as its
@@ -189,15 +189,17 @@ int createValueFile(const char *name, ValueFile kind)
 }
 
 // Empties the new file name after its close failed, unless something else
-// has been put under that name since: a link is not followed, and
-// ftruncate empties nothing but a regular file (a FIFO or device opened
-// here is left as it is; a directory cannot be opened for writing).
+// has been put under that name since: only a regular file with one link
+// is the file that this run created.  A symbolic link is not followed; a
+// hard link to another file, a FIFO or a device is left as it is, and a
+// directory cannot be opened for writing.
 static bool emptyNewFile(const char *name)
 {
-    int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openName(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool emptied = ftruncate(fd, 0) == 0;
+    struct stat status;
+    bool emptied = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 && ftruncate(fd, 0) == 0;
     close(fd);
     return emptied;
 }

@@ -62,11 +62,14 @@ char *decimal(char *out, int64_t value);
 
 // Takes an exclusive lock (flock) on the working directory for the rest of
 // the run, so that no two runs in one directory mix their files, waiting
-// about two seconds for a run that holds it.  False when another run
-// still holds it; true when locked, and also when the directory cannot be
-// opened or locked at all (a file system without locks), where the locks
-// of the result files are all there is.
-bool lockWorkingDirectory();
+// about two seconds for a run that holds it.  A caller that holds the
+// directory exclusively itself covers the run (and every run it starts);
+// one that holds it shared keeps every run out, so the run does not wait.
+// The directory also counts as locked where it cannot be opened or locked
+// at all (a file system without locks): the locks of the result files are
+// then all there is.
+enum DirectoryLock : unsigned char { directoryLocked, directoryInUse, directorySharedByCaller };
+DirectoryLock lockWorkingDirectory();
 
 // What a value file is to the run that writes it.
 enum ValueFile : unsigned char {

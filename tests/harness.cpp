@@ -20,8 +20,10 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,6 +96,8 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
     case Stream::IntoErr: ::dup2(errPipe, fd); return;
     case Stream::Closed: ::close(fd); return;
     case Stream::SlowReader:
+    case Stream::SlowSocket:
+    case Stream::SlowTerminal:
     case Stream::File: ::dup2(pipe, fd); return;
     case Stream::Full: target = ::open("/dev/full", O_WRONLY); break;
     case Stream::ReaderGone: {
@@ -335,12 +339,41 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // a file.
     int outTarget = outPipe[1];
     int slowEnd = -1;
-    if (options.stdoutTo == Stream::SlowReader) {
-        if (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 || ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0)
-            fail("slow pipe");
+    if (options.stdoutTo == Stream::SlowSocket) {
+        int ends[2];
+        int small = 4096;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
+            ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small) != 0 ||
+            ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0)
+            fail("slow socket");
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        outPipe[0] = ends[0];
+        outPipe[1] = ends[1];
+    }
+    if (options.stdoutTo == Stream::SlowTerminal) {
+        int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char *name = master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ? nullptr : ::ptsname(master);
+        int slave = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        struct termios raw;
+        if (slave < 0 || ::tcgetattr(slave, &raw) != 0)
+            fail("slow terminal");
+        ::cfmakeraw(&raw);
+        if (::tcsetattr(slave, TCSANOW, &raw) != 0)
+            fail("slow terminal");
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        outPipe[0] = master;
+        outPipe[1] = slave;
+    }
+    if (options.stdoutTo == Stream::SlowReader || options.stdoutTo == Stream::SlowSocket ||
+        options.stdoutTo == Stream::SlowTerminal) {
+        if (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 ||
+            (options.stdoutTo == Stream::SlowReader && ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0))
+            fail("slow reader");
         slowEnd = ::fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
         if (slowEnd < 0)
-            fail("slow pipe");
+            fail("slow reader");
     }
     if (options.stdoutTo == Stream::File) {
         outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -372,6 +405,22 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             filled += static_cast<size_t>(n);
     }
 
+    // What the child inherits beyond its standard streams: pairs of the
+    // test's descriptor and the number the child gets it as, in order.
+    std::vector<std::pair<int, int>> inherits;
+    for (int i = 0; i < options.inheritedPipes; i++) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            fail("pipe");
+        ::close(ends[0]);
+        inherits.emplace_back(ends[1], 3 + i);
+    }
+    int given = fifo >= 0 ? fifo : options.inheritedDescriptor;
+    if (given >= 0)
+        inherits.emplace_back(given, options.inheritedAs);
+    if (options.alsoInherited >= 0)
+        inherits.emplace_back(options.alsoInherited, options.inheritedAs + 1);
+
     pid_t pid = ::fork();
     if (pid < 0)
         fail("fork");
@@ -387,16 +436,20 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::dup2(inPipe[0], 0);
         else
             ::close(0);
-        int given = fifo >= 0 ? fifo : options.inheritedDescriptor;
-        int kept = given >= 0 ? options.inheritedAs : -1;
-        if (given >= 0 && given == kept)
-            ::fcntl(kept, F_SETFD, 0);
-        else if (given >= 0)
-            ::dup2(given, kept);
+        // Out of the way of every number they are given as first, then
+        // each at its number.
+        for (auto &[from, as] : inherits)
+            from = ::fcntl(from, F_DUPFD_CLOEXEC, 512);
+        for (const auto &[from, as] : inherits)
+            ::dup2(from, as);
         // Nothing else that the test inherited reaches the program.
-        if (kept >= 3)
-            closeRange(3, static_cast<unsigned>(kept) - 1);
-        closeRange(kept >= 3 ? static_cast<unsigned>(kept) + 1 : 3, ~0u);
+        unsigned next = 3;
+        for (const auto &[from, as] : inherits) {
+            if (static_cast<unsigned>(as) > next)
+                closeRange(next, static_cast<unsigned>(as) - 1);
+            next = std::max(next, static_cast<unsigned>(as) + 1);
+        }
+        closeRange(next, ~0u);
         if (options.blockSigpipe) {
             sigset_t pipe;
             sigemptyset(&pipe);
@@ -426,6 +479,8 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         ::close(outTarget);
     if (fifo >= 0)
         ::close(fifo);
+    for (int i = 0; i < options.inheritedPipes; i++)
+        ::close(inherits[static_cast<size_t>(i)].first);
     // A slow reader lets the child fill the pipe and wait for room in it
     // (or end) before reading, so that its next write would block: the
     // pipe is full once its write end is not writable, and the child

@@ -44,6 +44,9 @@ enum class Stream : unsigned char {
     IntoErr,     // standard output only: the standard error pipe, as 2>&1
     SlowReader,  // standard output only: a non-blocking pipe of one page
                  // that the test reads only once it is full
+    SlowSocket,  // standard output only: the same with a non-blocking socket
+    SlowTerminal,// standard output only: the same with a non-blocking
+                 // pseudo-terminal in raw mode
     File,        // standard output only: Options::stdoutFile
 };
 
@@ -62,6 +65,8 @@ struct Options {
     std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor
     int inheritedAs = 3;            // this one
     int inheritedDescriptor = -1;   // or this descriptor of the test's, there
+    int alsoInherited = -1;         // and this descriptor of the test's as inheritedAs + 1
+    int inheritedPipes = 0;         // and this many pipes, as the descriptors from 3 on
     size_t slowReadSize = 0;        // Stream::SlowReader: bytes a read takes at most, 0 all there are
     int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +40,7 @@ struct OnTestFs {
     Listing after;  // every entry left in the file system
     Stream stdoutTo = Stream::Captured;
     std::string stdoutFile = {};  // Stream::File: this file of the test file system
+    long openFileLimit = -1;
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -49,6 +56,7 @@ void checkOnTestFs(const OnTestFs &c)
     options.inside = "fs";
     options.stdoutTo = c.stdoutTo;
     options.stdoutFile = "fs/" + c.stdoutFile;
+    options.openFileLimit = c.openFileLimit;
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -92,6 +100,23 @@ std::vector<std::string> with(std::vector<std::string> options, const std::vecto
 }
 
 const std::string kPartLeft = " can not be written and holds part of a value";
+
+// RANDOMS_0 to RANDOMS_{count-1}, each named as not written, and each empty.
+std::string everyFileNotWritten(int count)
+{
+    std::string err;
+    for (int k = 0; k < count; k++)
+        err += "\nFile RANDOMS_" + std::to_string(k) + " can not be written";
+    return err;
+}
+
+Listing emptyFiles(int count)
+{
+    Listing after;
+    for (int k = 0; k < count; k++)
+        after["RANDOMS_" + std::to_string(k)] = "";
+    return after;
+}
 
 const OnTestFs kOnTestFs[] = {
     {"generatorDirectoryCannotBeListed", spawnValues, {"2"}, {"--fail-opendir", "--file", "RANDOMS_old", "3"},
@@ -153,11 +178,21 @@ const OnTestFs kOnTestFs[] = {
     {"calculatorShortReads", pairCalc, {"A"}, {"--read-size", "1", "--file", "INPUT1", "1234", "--file", "INPUT2",
      "     7"}, calculatorUsage + equation(1241, 1234, '+', 7), "", 0,
      {{"INPUT1", "1234"}, {"INPUT2", "     7"}, {"OUTPUT", "1241"}}},
-    // A size of 0 says nothing: the file is read to its end.
-    {"collectorSizeUnknown", prefixTallyReport, {}, {"--no-size", "--file", "INPUT1", "1234", "--file", "INPUT2", "  7"},
-     collectorHead("INPUT") + countLine(2) + valueLine("1", 1234) + valueLine("2", 7) +
+    // The size that a file shows says nothing: a size of 0, or one that
+    // lags behind what the file holds (as after an append), and a file is
+    // still read to its end, a few bytes a read.
+    {"collectorSizeUnknown", prefixTallyReport, {}, {"--no-size", "--read-size", "2", "--file", "INPUT1", "1234",
+     "--file", "INPUT2", "  7"}, collectorHead("INPUT") + countLine(2) + valueLine("1", 1234) + valueLine("2", 7) +
          statistics(2, 0, 0, 7, 1234, 620, 1241), "", 0,
      {{"INPUT1", "1234"}, {"INPUT2", "  7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "1241"}, {"OUTPUTNUMBER", "2"}}},
+    {"calculatorSizeUnknown", pairCalc, {"S"}, {"--no-size", "--read-size", "1", "--file", "INPUT1", "1234", "--file",
+     "INPUT2", "34"}, calculatorUsage + equation(1200, 1234, '-', 34), "", 0,
+     {{"INPUT1", "1234"}, {"INPUT2", "34"}, {"OUTPUT", "1200"}}},
+    {"collectorSizeLags", prefixTallyReport, {}, {"--size-lag", "2", "--read-size", "2", "--file", "INPUT1", "1234"},
+     collectorHead("INPUT") + countLine(1) + valueLine("1", 1234) + statistics(1, 0, 0, 1234, 1234, 1234, 1234), "", 0,
+     {{"INPUT1", "1234"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "1234"}, {"OUTPUTNUMBER", "1"}}},
+    {"calculatorSizeLags", pairCalc, {"N"}, {"--size-lag", "2", "--read-size", "2", "--file", "INPUT1", "1234"},
+     calculatorUsage + negation(-1234, 1234), "", 0, {{"INPUT1", "1234"}, {"OUTPUT", "-1234"}}},
     // A read that fails before the number has ended leaves no number, not
     // the digits read so far.
     {"collectorReadFails", prefixTallyReport, {}, {"--read-size", "2", "--fail-read", "INPUT1", "2", "--file", "INPUT1",
@@ -168,6 +203,10 @@ const OnTestFs kOnTestFs[] = {
      "1234", "--file", "INPUT2", "56"}, calculatorUsage,
      "\nError: the file associated to the abstract name INPUT1 can not be read\n", 1,
      {{"INPUT1", "1234"}, {"INPUT2", "56"}}},
+    {"calculatorSecondReadFails", pairCalc, {"A"}, {"--fail-read", "INPUT2", "1", "--file", "INPUT1", "1234",
+     "--file", "INPUT2", "56"}, calculatorUsage,
+     "\nError: the file associated to the abstract name INPUT2 can not be read\n", 1,
+     {{"INPUT1", "1234"}, {"INPUT2", "56"}}},
     // A file whose close failed is emptied only while it is still a file:
     // a link put under its name is not followed.
     {"generatorLinkPutInAtTheClose", spawnValues, {"3"},
@@ -175,6 +214,27 @@ const OnTestFs kOnTestFs[] = {
      generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + generatorLine(2, 98) + "\n",
      "\nFile RANDOMS_1" + kPartLeft, 1,
      {{"RANDOMS_0", "7"}, {"RANDOMS_1", "-> victim"}, {"RANDOMS_2", "98"}, {"victim", "keep"}}},
+    // Nor is a hard link to another file, which this run did not create,
+    // or a FIFO, which is not waited for.
+    {"generatorHardLinkPutInAtTheClose", spawnValues, {"3"},
+     {"--fail-close", "RANDOMS_1", "--hardlink-at-close", "victim", "--file", "victim", "keep"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + generatorLine(2, 98) + "\n",
+     "\nFile RANDOMS_1" + kPartLeft, 1,
+     {{"RANDOMS_0", "7"}, {"RANDOMS_1", "keep"}, {"RANDOMS_2", "98"}, {"victim", "keep"}}},
+    {"generatorFifoPutInAtTheClose", spawnValues, {"3"}, {"--fail-close", "RANDOMS_1", "--fifo-at-close"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + generatorLine(2, 98) + "\n",
+     "\nFile RANDOMS_1" + kPartLeft, 1, {{"RANDOMS_0", "7"}, {"RANDOMS_1", "<fifo>"}, {"RANDOMS_2", "98"}}},
+    // Every close failing costs no descriptor: with few to spare, every
+    // file is still made, emptied and named.
+    {"generatorEveryCloseFails", spawnValues, {"30"}, {"--fail-close", "*"},
+     generatorUsage(30, 760956975, 100, 1) + "\n", everyFileNotWritten(30), 1, emptyFiles(30), Stream::Captured, "",
+     8},
+    // A result file that is a link: its target is emptied after a failed
+    // close, and the message names the result file.
+    {"calculatorLinkedOutputCloseFails", pairCalc, {"N"},
+     {"--fail-close", "target", "--link", "OUTPUT", "target", "--file", "target", "old", "--file", "INPUT1", "6"},
+     std::string(calculatorUsage) + outputNotClosed, "", 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "-> target"}, {"target", ""}}},
     // "Would block" from a file that is no stream is a failure like any
     // other, not a reason to wait.
     {"calculatorOutputWouldBlock", pairCalc, {"N"}, {"--again", "out", "--file", "INPUT1", "6"}, "", streamFailed, 1,
@@ -250,6 +310,10 @@ const OnTestFs kOnTestFs[] = {
      "out"},
     {"collectorReportAfterAFailedWrite", prefixTallyReport, {}, with(manyInputFiles(), {"--fail-write", "out", "1"}),
      "", streamFailed, 1, manyInputsAfterTheRun(""), Stream::File, "out"},
+    // A disk that fills part way through the report: what fitted stays,
+    // and the run has failed.
+    {"calculatorReportOnAFullDisk", pairCalc, {"N"}, {"--space", "13", "--file", "INPUT1", "6"}, "", streamFailed, 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"out", std::string(calculatorUsage).substr(0, 10)}}, Stream::File, "out"},
 };
 
 TEST(Results, WhatAFileSystemCanMakeFail)
@@ -302,10 +366,17 @@ struct Held {
     std::string err;
     int status;
     Listing after;
-    // What the run inherits: nothing, the holder's own descriptor of the
-    // directory (the caller holds the lock), or another descriptor of the
-    // directory without a lock.
-    enum class Inherits : unsigned char { Nothing, HoldersLock, UnlockedDescriptor } inherits = Inherits::Nothing;
+    // What the run inherits: nothing; the holder's own descriptor of the
+    // directory (the caller holds the lock), alone or followed by another
+    // descriptor of the directory without a lock; that unlocked descriptor
+    // alone; or a locked descriptor of another directory.
+    enum class Inherits : unsigned char {
+        Nothing,
+        HoldersLock,
+        HoldersLockThenUnlocked,
+        UnlockedDescriptor,
+        OtherDirectoryLocked,
+    } inherits = Inherits::Nothing;
 };
 
 // How the working directory is locked, as another process finds it.
@@ -323,6 +394,7 @@ const int kReleased = 1400;  // well past a wait of a second, well within two
 const std::string kCollectorRun =
     collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6);
 const std::string kDirectoryInUse = "\nThe working directory is in use by another run\n";
+const std::string kSharedByCaller = "\nThe working directory is locked shared by the caller: a run needs it alone\n";
 const Listing kUntouched = {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}};
 
 const Held kHeld[] = {
@@ -355,15 +427,20 @@ const Held kHeld[] = {
     {"calculatorDirectoryReleased", pairCalc, {"N"}, "", false, kReleased, calculatorUsage + negation(-6, 6), "", 0,
      {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}},
     {"calculatorDirectoryHeld", pairCalc, {"N"}, "", true, -1, calculatorUsage, kDirectoryInUse, 1, kUntouched},
-    // A caller that holds the lock on the directory itself and runs the
-    // program under it covers the run, exclusively or shared as it chose,
-    // and keeps its lock as it was; a descriptor of the directory without
-    // the lock is no cover.
+    // A caller that holds the directory exclusively itself and runs the
+    // program under that lock covers the run, and keeps its lock as it
+    // was, whatever else the run inherits.  A shared lock of the caller's
+    // keeps every run out, at once; a descriptor of the directory without
+    // the lock, or a lock on another directory, is no cover.
     {"calculatorUnderTheCallersLock", pairCalc, {"N"}, "", false, -1, calculatorUsage + negation(-6, 6), "", 0,
      {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}}, Held::Inherits::HoldersLock},
-    {"collectorUnderTheCallersSharedLock", prefixTallyReport, {}, "", true, -1, kCollectorRun, "", 0,
-     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}, {"RANDOMS_old", "1"}},
-     Held::Inherits::HoldersLock},
+    {"calculatorUnderTheCallersLockAndMore", pairCalc, {"N"}, "", false, -1, calculatorUsage + negation(-6, 6), "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_old", "1"}},
+     Held::Inherits::HoldersLockThenUnlocked},
+    {"collectorUnderTheCallersSharedLock", prefixTallyReport, {}, "", true, -1, collectorHead("INPUT"),
+     kSharedByCaller, 1, kUntouched, Held::Inherits::HoldersLock},
+    {"calculatorWithAnotherDirectoryLocked", pairCalc, {"N"}, "", false, -1, calculatorUsage, kDirectoryInUse, 1,
+     kUntouched, Held::Inherits::OtherDirectoryLocked},
     {"generatorUnderTheCallersLock", spawnValues, {"1"}, "", false, -1,
      generatorUsage(1, 760956975, 100, 1) + deleteLine("RANDOMS_old") + deletedSummary(1) + generatorLine(0, 7) + "\n",
      "", 0, {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_0", "7"}}, Held::Inherits::HoldersLock},
@@ -383,15 +460,22 @@ TEST(Results, HeldLocksAreWaitedForBriefly)
         runs.emplace_back([i, &results, &afters, &locksAfter] {
             const Held &c = kHeld[i];
             Sandbox box{file("INPUT1", "6"), file("OUTPUTSUM", "123456789"), file("RANDOMS_old", "1")};
+            Sandbox other;
             {
                 Holder holder(box, c.name, c.shared, c.pause);
+                Holder otherHolder(other, "", false, -1);
                 int unlocked = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 Options options;
                 options.timeoutSeconds = 5;
-                if (c.inherits == Held::Inherits::HoldersLock)
+                using enum Held::Inherits;
+                if (c.inherits == HoldersLock || c.inherits == HoldersLockThenUnlocked)
                     options.inheritedDescriptor = holder.fd();
-                if (c.inherits == Held::Inherits::UnlockedDescriptor)
+                if (c.inherits == HoldersLockThenUnlocked)
+                    options.alsoInherited = unlocked;
+                if (c.inherits == UnlockedDescriptor)
                     options.inheritedDescriptor = unlocked;
+                if (c.inherits == OtherDirectoryLocked)
+                    options.inheritedDescriptor = otherHolder.fd();
                 results[i] = box.run(c.program, c.args, options);
                 locksAfter[i] = lockOn(box);
                 ::close(unlocked);
@@ -407,9 +491,131 @@ TEST(Results, HeldLocksAreWaitedForBriefly)
         EXPECT_EQ(results[i].err, c.err);
         EXPECT_EQ(results[i].status, c.status);
         EXPECT_EQ(afters[i], c.after);
-        if (c.inherits == Held::Inherits::HoldersLock) {
+        if (c.inherits == Held::Inherits::HoldersLock || c.inherits == Held::Inherits::HoldersLockThenUnlocked) {
             EXPECT_EQ(locksAfter[i], c.shared ? "shared" : "exclusive");
         }
+    }
+}
+
+// One caller's exclusive lock covers every run it starts, side by side: a
+// lock cannot tell them apart.
+TEST(Results, OneCallersLockCoversEveryRunItStarts)
+{
+    Sandbox box{file("INPUT1", "6"), file("RANDOMS_old", "1")};
+    Holder caller(box, "", false, -1);
+    Options options;
+    options.timeoutSeconds = 5;
+    options.inheritedDescriptor = caller.fd();
+    Result generated;
+    std::thread generator([&] { generated = box.run(spawnValues, {"1"}, options); });
+    Result calculated = box.run(pairCalc, {"N"}, options);
+    generator.join();
+    EXPECT_EQ(generated.err, "");
+    EXPECT_EQ(generated.status, 0);
+    EXPECT_EQ(calculated.out, calculatorUsage + negation(-6, 6));
+    EXPECT_EQ(calculated.err, "");
+    EXPECT_EQ(calculated.status, 0);
+    EXPECT_EQ(box.listing(), (Listing{{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"RANDOMS_0", "7"}}));
+    EXPECT_EQ(lockOn(box), "exclusive");
+}
+
+// Holds a lease on a file of a sandbox, as a file server does for its
+// clients, and gives it up once the kernel asks it to (its break signal,
+// sent to the holding thread alone); after ten seconds it gives it up
+// anyway.  why() is not empty where no lease can be taken.
+class Lessee {
+public:
+    Lessee(const Sandbox &box, const std::string &name, int lease)
+    {
+        int taken[2];
+        if (::pipe2(taken, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        std::string at = box.path() + "/" + name;
+        thread_ = std::thread([this, at, lease, ready = taken[1]] {
+            sigset_t asked;
+            sigemptyset(&asked);
+            sigaddset(&asked, SIGIO);
+            ::pthread_sigmask(SIG_BLOCK, &asked, nullptr);
+            int fd = ::open(at.c_str(), (lease == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+            struct f_owner_ex self = {F_OWNER_TID, static_cast<pid_t>(::syscall(SYS_gettid))};
+            if (fd < 0 || ::fcntl(fd, F_SETLEASE, lease) != 0 || ::fcntl(fd, F_SETOWN_EX, &self) != 0)
+                why_ = "no lease can be taken here: " + std::string(std::strerror(errno));
+            ::close(ready);
+            if (!why_.empty()) {
+                ::close(fd);
+                return;
+            }
+            struct timespec most = {10, 0};
+            broken_ = ::sigtimedwait(&asked, nullptr, &most) == SIGIO;
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            ::close(fd);
+        });
+        // Wait until the lease is taken, or cannot be.
+        char none;
+        while (::read(taken[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(taken[0]);
+    }
+    ~Lessee()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Lessee(const Lessee &) = delete;
+    Lessee &operator=(const Lessee &) = delete;
+    const std::string &why() const { return why_; }
+    // Whether the holder was asked to give the lease up, once it has.
+    bool done()
+    {
+        thread_.join();
+        return broken_;
+    }
+
+private:
+    std::string why_;
+    bool broken_ = false;
+    std::thread thread_;
+};
+
+// A file under another's lease is waited for, as a blocking open waits,
+// until the holder has given the lease up: an input (a write lease keeps
+// readers out) and a result file (any lease keeps writers out).
+TEST(Results, LeasesAreWaitedFor)
+{
+    const struct {
+        const char *title;
+        const char *program;
+        std::vector<std::string> args;
+        std::string leased;
+        int lease;
+        std::string out;
+        Listing after;
+    } cases[] = {
+        {"calculatorInput", pairCalc, {"N"}, "INPUT1", F_WRLCK, calculatorUsage + negation(-6, 6),
+         {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+        {"calculatorResult", pairCalc, {"N"}, "OUTPUT", F_RDLCK, calculatorUsage + negation(-6, 6),
+         {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+        {"collectorInput", prefixTallyReport, {}, "INPUT1", F_WRLCK,
+         collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6),
+         {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
+        if (c.program != pairCalc)
+            box.remove("OUTPUT");
+        Lessee lessee(box, c.leased, c.lease);
+        if (!lessee.why().empty()) {
+            GTEST_SKIP() << lessee.why();
+        }
+        Options options;
+        options.timeoutSeconds = 15;
+        Result r = box.run(c.program, c.args, options);
+        EXPECT_TRUE(lessee.done());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.listing(), c.after);
     }
 }
 

@@ -11,14 +11,15 @@
 //               [--read-size N] [--write-size N] [--space N]
 //               [--fail-truncate] [--fail-flock] [--failure ERRNO]
 //               [--fail-read NAME K] [--replace-at-close TARGET]
-//               [--again NAME] [--no-size]
+//               [--again NAME] [--no-size] [--size-lag N]
+//               [--hardlink-at-close TARGET] [--fifo-at-close]
 //               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
 //                   then fails with EIO.
 //   --fail-close:   closing NAME after opening it for writing fails with
 //                   EIO, as a network file system reports a deferred write
-//                   failure; the bytes are kept.
+//                   failure; the bytes are kept.  NAME "*": every file.
 //   --ghost:        NAME is listed but is not there, as an entry that
 //                   another process removed after the listing was read.
 //   --fail-opendir: no listing can be opened (EACCES) but by the test.
@@ -47,6 +48,11 @@
 //                   only on a stream whose reader is slow.
 //   --no-size:      files show a size of 0 whatever they hold, as some
 //                   file systems' files do.
+//   --size-lag:     files show a size N bytes below what they hold, as a
+//                   file appended to since its size was looked at.
+//   --hardlink-at-close: like --replace-at-close, but a hard link to the
+//                   file TARGET.
+//   --fifo-at-close: like --replace-at-close, but a FIFO.
 //   --failure:      --fail-close and --fail-write fail with this error
 //                   instead of EIO: ENOSPC or EDQUOT, as a full disk or
 //                   quota reports itself.
@@ -71,6 +77,8 @@ namespace {
 
 std::map<std::string, std::string> files;  // name -> bytes
 std::map<std::string, std::string> links;  // name -> target
+std::map<std::string, std::string> aliases;  // name -> the file it is a hard link to
+std::vector<std::string> fifos;
 bool failOpendir = false;
 std::vector<std::string> failUnlink;
 std::string failWrite;
@@ -96,14 +104,29 @@ std::string failRead;
 long failingRead = 0;
 long reads = 0;
 std::string replacement;  // --replace-at-close
+std::string hardlinkReplacement;
+bool fifoReplacement = false;
+size_t sizeLag = 0;
 std::string again;
 bool noSize = false;
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
 {
-    auto at = files.find(path + 1);
+    auto alias = aliases.find(path + 1);
+    auto at = files.find(alias == aliases.end() ? path + 1 : alias->second);
     return at == files.end() ? nullptr : &at->second;
+}
+
+// How many names a file has.
+nlink_t linksTo(const char *path)
+{
+    auto alias = aliases.find(path + 1);
+    const std::string &name = alias == aliases.end() ? std::string(path + 1) : alias->second;
+    nlink_t count = 1;
+    for (const auto &entry : aliases)
+        count += entry.second == name;
+    return count;
 }
 
 // The target of the link named by path, a swapped entry included, or null.
@@ -131,12 +154,17 @@ int onGetattr(const char *path, struct stat *st, struct fuse_file_info *)
         st->st_size = static_cast<off_t>(target->size());
         return 0;
     }
+    if (std::find(fifos.begin(), fifos.end(), path + 1) != fifos.end()) {
+        st->st_mode = S_IFIFO | 0666;
+        st->st_nlink = 1;
+        return 0;
+    }
     const std::string *bytes = find(path);
     if (bytes == nullptr)
         return -ENOENT;
     st->st_mode = S_IFREG | 0666;
-    st->st_nlink = 1;
-    st->st_size = noSize ? 0 : static_cast<off_t>(bytes->size());
+    st->st_nlink = linksTo(path);
+    st->st_size = noSize ? 0 : static_cast<off_t>(bytes->size() - std::min(sizeLag, bytes->size()));
     return 0;
 }
 
@@ -169,6 +197,10 @@ int onReaddir(const char *, void *buffer, fuse_fill_dir_t fill, off_t offset, st
             names.emplace_back(entry.first, S_IFREG);
     for (const auto &entry : swapped)
         names.emplace_back(entry.first, S_IFREG);
+    for (const auto &entry : aliases)
+        names.emplace_back(entry.first, S_IFREG);
+    for (const auto &fifo : fifos)
+        names.emplace_back(fifo, S_IFIFO);
     for (const auto &entry : links)
         names.emplace_back(entry.first, S_IFLNK);
     for (const auto &ghost : ghosts)
@@ -195,7 +227,7 @@ int onOpen(const char *path, struct fuse_file_info *info)
 {
     info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
     // Short reads and writes reach the caller only past the page cache.
-    info->direct_io = readSize != 0 || writeSize != 0 || noSize || !failRead.empty();
+    info->direct_io = readSize != 0 || writeSize != 0 || noSize || sizeLag != 0 || !failRead.empty();
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
@@ -277,8 +309,12 @@ int onUnlink(const char *path)
         return -EPERM;
     if (std::find(undying.begin(), undying.end(), path + 1) != undying.end())
         return 0;
-    if (swapped.erase(path + 1) == 1)
+    if (swapped.erase(path + 1) == 1 || aliases.erase(path + 1) == 1)
         return 0;
+    if (auto fifo = std::find(fifos.begin(), fifos.end(), path + 1); fifo != fifos.end()) {
+        fifos.erase(fifo);
+        return 0;
+    }
     if (links.erase(path + 1) == 1)
         return 0;
     return files.erase(path + 1) == 1 ? 0 : -ENOENT;
@@ -287,11 +323,16 @@ int onUnlink(const char *path)
 // cppcheck-suppress constParameterCallback  ; the operation table's type
 int onFlush(const char *path, struct fuse_file_info *info)
 {
-    if (info->fh != 1 || failClose != path + 1)
+    if (info->fh != 1 || (failClose != path + 1 && failClose != "*"))
         return 0;
-    if (!replacement.empty()) {
-        files.erase(failClose);
-        links[failClose] = replacement;
+    if (!replacement.empty() || !hardlinkReplacement.empty() || fifoReplacement) {
+        files.erase(path + 1);
+        if (!replacement.empty())
+            links[path + 1] = replacement;
+        else if (!hardlinkReplacement.empty())
+            aliases[path + 1] = hardlinkReplacement;
+        else
+            fifos.emplace_back(path + 1);
     }
     return -failure;
 }
@@ -367,6 +408,12 @@ int main(int argc, char *argv[])
             replacement = argv[++i];
         } else if (std::strcmp(argv[i], "--again") == 0 && i + 1 < argc) {
             again = argv[++i];
+        } else if (std::strcmp(argv[i], "--hardlink-at-close") == 0 && i + 1 < argc) {
+            hardlinkReplacement = argv[++i];
+        } else if (std::strcmp(argv[i], "--fifo-at-close") == 0) {
+            fifoReplacement = true;
+        } else if (std::strcmp(argv[i], "--size-lag") == 0 && i + 1 < argc) {
+            sizeLag = std::strtoul(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--no-size") == 0) {
             noSize = true;
         } else if (std::strcmp(argv[i], "--failure") == 0 && i + 1 < argc) {
