@@ -337,7 +337,6 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // The child's standard output: a pipe to the test, which a slow
     // reader makes non-blocking on the child's side and one page long, or
     // a file.
-    int outTarget = outPipe[1];
     int slowEnd = -1;
     if (options.stdoutTo == Stream::SlowSocket) {
         int ends[2];
@@ -375,6 +374,7 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         if (slowEnd < 0)
             fail("slow reader");
     }
+    int outTarget = outPipe[1];
     if (options.stdoutTo == Stream::File) {
         outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (outTarget < 0)

@@ -676,6 +676,9 @@ TEST(Results, InheritedPipesHoldNoNumber)
          {.timeoutSeconds = 5, .inheritedFifo = "INPUTs"}},
         {"collectorOwnFifoAsTen", {namedPipe("INPUTs"), file("INPUT1", "3")},
          {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedAs = 10}},
+        // The last of a hundred and one inherited pipes.
+        {"collectorOwnFifoAfterAHundredPipes", {namedPipe("INPUTs"), file("INPUT1", "3")},
+         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedAs = 103, .inheritedPipes = 100}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);

@@ -127,20 +127,40 @@ TEST(Streams, FailedStreamsFailTheRunAfterTheFiles)
 }
 
 // A non-blocking standard output whose reader is slow is waited for: the
-// report arrives whole.
+// report arrives whole, through a pipe, a socket or a terminal.
 TEST(Streams, SlowReaderIsWaitedFor)
 {
-    Sandbox box(manyInputs());
-    Options slow;
-    slow.stdoutTo = Stream::SlowReader;
-    Result r = box.run(prefixTallyReport, {}, slow);
-    std::string lines;
-    for (int i = 0; i < 400; i++)
-        lines += valueLine(std::to_string(i), 1);
-    EXPECT_EQ(sortLines(r.out, "\n["),
-              sortLines(collectorHead("INPUT") + countLine(400) + lines + statistics(400, 0, 0, 1, 1, 1, 400), "\n["));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    {
+        SCOPED_TRACE("pipe");
+        Sandbox box(manyInputs());
+        Options slow;
+        slow.stdoutTo = Stream::SlowReader;
+        Result r = box.run(prefixTallyReport, {}, slow);
+        std::string lines;
+        for (int i = 0; i < 400; i++)
+            lines += valueLine(std::to_string(i), 1);
+        EXPECT_EQ(sortLines(r.out, "\n["),
+                  sortLines(collectorHead("INPUT") + countLine(400) + lines + statistics(400, 0, 0, 1, 1, 1, 400), "\n["));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    // A report longer than what a socket's or a terminal's buffers hold.
+    std::string prefix;
+    for (int i = 0; i < 100000; i++)
+        prefix += static_cast<char>('a' + i % 26);
+    for (Stream stream : {Stream::SlowSocket, Stream::SlowTerminal}) {
+        SCOPED_TRACE(stream == Stream::SlowSocket ? "socket" : "terminal");
+        Sandbox box;
+        Options slow;
+        slow.stdoutTo = stream;
+        Result r = box.run(prefixTallyReport, {prefix}, slow);
+        // Compared by size first: a diff of this report says nothing.
+        std::string whole = collectorHead(prefix) + countLine(0);
+        EXPECT_EQ(r.out.size(), whole.size());
+        EXPECT_TRUE(r.out == whole);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 // A piece longer than the pipe (a prefix of 21,000 bytes in the usage
