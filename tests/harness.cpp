@@ -484,13 +484,16 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     // A slow reader lets the child fill the pipe and wait for room in it
     // (or end) before reading, so that its next write would block: the
     // pipe is full once its write end is not writable, and the child
-    // waits in poll.  Ten seconds at the most.
+    // waits in poll.  (A terminal whose buffers are full may still poll
+    // as writable to others while its writer sleeps: there the sleep in
+    // poll alone tells.)  Ten seconds at the most.
     int waitedOn = slowEnd >= 0 ? slowEnd : full;
+    bool pollsFull = options.stdoutTo != Stream::SlowTerminal;
     for (int tries = 0; waitedOn >= 0 && tries < 1000; tries++) {
         struct pollfd room = {waitedOn, POLLOUT, 0};
         siginfo_t ended = {};
         if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0 ||
-            (::poll(&room, 1, 0) == 0 && waitsInPoll(pid)))
+            ((!pollsFull || ::poll(&room, 1, 0) == 0) && waitsInPoll(pid)))
             break;
         struct timespec tick = {0, 10000000L};
         ::nanosleep(&tick, nullptr);
