@@ -1,8 +1,8 @@
 /*
  * The system-call floor of the directory programs: the least work that
  * writes or reads one value file per entry.  Only opendir/readdir, open,
- * fstat and read (up to the size that fstat gave, or to the end of the
- * file) or write, close and unlink; no output.
+ * fstat and read (to the end of the file: a size can lag behind what a
+ * file holds) or write, close and unlink; no output.
  *
  *   floor write COUNT       remove the RANDOMS_ entries, write RANDOMS_0..COUNT-1
  *   floor read PREFIX       read every entry whose name begins with PREFIX
@@ -42,8 +42,8 @@ int main(int argc, char *argv[])
             unlink(entry->d_name);
             continue;
         }
-        /* Look, then read: a short read is not the end of a file, its
-           size is. */
+        /* Look, then read to the end: a short read is not the end of a
+           file, and neither is its size. */
         char buffer[64];
         int fd = open(entry->d_name, O_RDONLY);
         if (fd < 0)
@@ -53,9 +53,8 @@ int main(int argc, char *argv[])
             close(fd);
             continue;
         }
-        size_t size = S_ISREG(status.st_mode) && status.st_size > 0 ? (size_t)status.st_size : 0;
         size_t length = 0;
-        for (ssize_t n; length < sizeof buffer - 1 && (size == 0 || length < size) &&
+        for (ssize_t n; length < sizeof buffer - 1 &&
                         (n = read(fd, buffer + length, sizeof buffer - 1 - length)) > 0;)
             length += (size_t)n;
         close(fd);
