@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs Debian packages, non-interactively and without recommends, with
-# sudo where not run as root.  Another apt or dpkg at work (a new machine's
-# automatic updates, a second set-up) is waited for, up to 20 minutes,
-# instead of failing on its lock.
+# sudo where not run as root.  Only another apt or dpkg that really holds
+# one of their locks is waited for (apt names it); any other failure of
+# apt, a broken or stale source among them, ends the install at once with
+# apt's own lines and the sources that failed.
 # Usage: apt-install.sh PACKAGE...
+# APT_OPTIONS: more options for apt-get, one word each (the tests point
+# apt at a source list and lists of their own with it).
 set -eu
 [ $# -gt 0 ] || { echo "usage: apt-install.sh PACKAGE..." >&2; exit 2; }
 as_root=
@@ -14,16 +17,40 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     as_root=sudo
 fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# apt-get "$@", with its lines.  apt waits itself for dpkg's lock; while
+# another apt holds the lists' lock ("Could not get lock ... It is held by
+# process N (NAME)"), that process is waited for, and the command tried
+# again; any other failure is final.
 apt() {
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200 "$@"
+    while :; do
+        # shellcheck disable=SC2086  # one word per option
+        if $as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=1200 \
+            ${APT_OPTIONS:-} "$@" >"$log" 2>&1; then
+            cat "$log"
+            return 0
+        fi
+        cat "$log" >&2
+        if ! grep -q 'Could not get lock' "$log"; then
+            grep -E '^(E|W): .*(https?|file|cdrom|mirror[+a-z]*):' "$log" |
+                sed '1s/^/apt-install.sh: these sources failed:\n/' >&2 || true
+            echo "apt-install.sh: apt-get $1 failed: apt's own lines are above" >&2
+            return 1
+        fi
+        holder=$(sed -n 's/.*Could not get lock .* held by process \([0-9][0-9]*\).*/\1/p' "$log" | head -n 1)
+        if [ -n "$holder" ]; then
+            echo "apt-install.sh: waiting for process $holder ($(cat "/proc/$holder/comm" 2>/dev/null || echo gone)), which holds apt's lock" >&2
+            while kill -0 "$holder" 2>/dev/null; do
+                sleep 1
+            done
+        else
+            # Held by a process that apt cannot name (another namespace's).
+            echo "apt-install.sh: apt's lock is held by a process it cannot name; trying again in a second" >&2
+            sleep 1
+        fi
+    done
 }
-# The package lists' lock is not covered by that timeout on every apt: the
-# update is tried again while another apt holds it.
-tries=0
-until apt -q update; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 240 ] || exit 1
-    echo "apt-install.sh: waiting for another apt or dpkg to finish" >&2
-    sleep 5
-done
+apt update
 apt install -y --no-install-recommends "$@"
