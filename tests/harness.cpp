@@ -116,11 +116,53 @@ void redirect(int fd, Stream stream, int pipe, int errPipe)
 }
 
 // Whether process pid sleeps in poll, as the kernel tells.
-// Gives this process an empty /proc of its own.  False when it cannot.
+// Writes text to the file at path; false when it cannot.  For a child:
+// system calls alone.
+bool writeFile(const char *path, const char *text)
+{
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t length = std::strlen(text);
+    bool written = ::write(fd, text, length) == static_cast<ssize_t>(length);
+    ::close(fd);
+    return written;
+}
+
+// "N N 1": id N is itself in a user namespace.  For a child: no
+// allocation.
+void selfMapping(char *out, unsigned long id)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = n - 1; i >= 0; i--)
+            *out++ = digits[i];
+        *out++ = ' ';
+    }
+    *out++ = '1';
+    *out = '\0';
+}
+
+// Gives this process an empty /proc of its own, in a mount namespace of
+// its own: as root at once; as an ordinary user inside a user namespace of
+// its own, where it keeps its ids.  False when it cannot.
 bool hideProc()
 {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        char uidMap[64], gidMap[64];
+        selfMapping(uidMap, ::getuid());
+        selfMapping(gidMap, ::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", uidMap) || !writeFile("/proc/self/gid_map", gidMap))
+            return false;
+    }
     // Private first, so that the empty /proc stays in this namespace.
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    return ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
@@ -190,7 +232,7 @@ std::string procHidingMissing()
     static const std::string why =
         setsUpInAChild([] { return hideProc() && ::opendir("/proc/self/fd") == nullptr; })
             ? ""
-            : "no empty /proc can be mounted for a child here (that takes root)";
+            : "no empty /proc can be mounted for a child here (that takes root, or a user namespace, which this kernel does not give this user)";
     return why;
 }
 

@@ -22,7 +22,7 @@ enum class Kind : unsigned char { File, Dir, Symlink, Fifo };
 // One directory entry of a fixture: a regular file with its bytes, a
 // subdirectory, a symbolic link with its target, or a FIFO.
 struct Entry {
-    Kind kind;
+    Kind kind = Kind::File;
     std::string name;
     std::string data;
 };
