@@ -6,6 +6,8 @@
 # Usage: coverage.sh [BUILD-DIRECTORY [MINIMUM]]
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/owner.sh
+. scripts/owner.sh
 build=${1:-build/coverage}
 minimum=${2:-95}
 
@@ -19,7 +21,7 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for unit in common/valuefile:common common/console:common common/inherited:common common/writing:common \
+for unit in common/valuefile:common common/console:common common/inherited:common common/opening:common common/writing:common \
             generator/gnuRandom:gnuRandom generator/spawnValues:spawnValues \
             collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
     source=${unit%%:*}

@@ -6,6 +6,8 @@
 # Usage: fuzz.sh [SECONDS [BUILD-DIRECTORY]]
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/owner.sh
+. scripts/owner.sh
 seconds=${1:-60}
 build=${2:-build/fuzz}
 

@@ -5,9 +5,11 @@
 # Usage: lint.sh BUILD-DIRECTORY
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/owner.sh
+. scripts/owner.sh
 build=${1:?usage: lint.sh BUILD-DIRECTORY}
 
-sources="common/valuefile.cpp common/console.cpp common/inherited.cpp common/writing.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+sources="common/valuefile.cpp common/console.cpp common/inherited.cpp common/opening.cpp common/writing.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in
@@ -24,14 +26,16 @@ grep -v 'warnings generated\.$' "$log" || true
 echo "cppcheck"
 # constParameter asks for a const argv in main, which its signature does
 # not allow; useStlAlgorithm is a matter of taste; newer versions say where
-# they limit their analysis, which is no finding.  The version comes from
-# the build.
+# they limit their analysis, which is no finding; the system's headers
+# (fuse3's) are not this project's to change.  The version comes from the
+# build.
 # shellcheck disable=SC2086
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --enable=warning,style,performance,portability \
     --suppress=constParameter --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
+    --suppress='*:/usr/include/*' \
     -DVALUEFILES_VERSION='"0"' \
     -I/usr/include/fuse3 -Icommon -Igenerator $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp
 
 echo "shellcheck"
-shellcheck scripts/*.sh tests/*.sh bench/*.sh .ci/run
+shellcheck -x scripts/*.sh tests/*.sh bench/*.sh .ci/run

@@ -8,6 +8,8 @@
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/owner.sh
+. scripts/owner.sh
 build=${1:-build/package}
 # The modes of what is packed come from the umask: fixed, so that every
 # user gets the same bytes, with directories 0755 and files 0644 or 0755.

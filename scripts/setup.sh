@@ -12,9 +12,17 @@
 #                   lintian, file).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
+#   setup.sh cross [TARGET...]  also what scripts/cross.sh needs for each
+#                   target (all of `cross.sh --list` and musl by default):
+#                   the architecture added to dpkg, Debian's cross
+#                   compiler, that architecture's GoogleTest and C library,
+#                   qemu-user with the emulator registered with
+#                   binfmt_misc; for musl, musl-tools.  An architecture
+#                   whose packages cannot be installed is taken out of
+#                   dpkg again if this run added it.
 # Installing needs root: run by another user it asks sudo, where there is
 # one.
-# Usage: setup.sh [ci | package | bench]
+# Usage: setup.sh [ci | package | bench | cross [TARGET...]]
 set -eu
 
 packages=""
@@ -52,8 +60,9 @@ bench)
     need valgrind valgrind
     need /usr/bin/time time
     ;;
+cross) ;;
 "") ;;
-*) echo "usage: setup.sh [ci | package | bench]" >&2; exit 2 ;;
+*) echo "usage: setup.sh [ci | package | bench | cross [TARGET...]]" >&2; exit 2 ;;
 esac
 
 install() {
@@ -66,7 +75,7 @@ install() {
     "$(dirname "$0")/apt-install.sh" $packages
     packages=""
 }
-install "$@"
+install "${1:-}"
 
 # The sanitizers' and the fuzzer's run-time libraries come in a package
 # named after the release's clang version: link a fuzz target to see.
@@ -75,5 +84,66 @@ if [ "${1:-}" = ci ] &&
         clang++ -fsanitize=fuzzer,address -x c++ - -o /dev/null 2>/dev/null; then
     version=$(clang++ -dumpversion)
     packages=" libclang-rt-${version%%.*}-dev"
-    install "$@"
+    install ci
 fi
+
+[ "${1:-}" = cross ] || exit 0
+shift
+cd "$(dirname "$0")/.."
+# shellcheck source=scripts/targets.sh
+. scripts/targets.sh
+as_root=
+[ "$(id -u)" -eq 0 ] || as_root=sudo
+# shellcheck disable=SC2046  # one word per architecture
+[ $# -gt 0 ] || set -- $(releaseArchitectures) musl
+for target in "$@"; do
+    if [ "$target" = musl ]; then
+        need musl-gcc musl-tools
+        install cross
+        continue
+    fi
+    case " $(releaseArchitectures) " in
+    *" $target "*) ;;
+    *) echo "setup.sh: $target is no architecture of $(releaseName) besides this machine's" >&2; exit 2 ;;
+    esac
+    crossTools "$target" || { echo "setup.sh: no cross compiler is known here for $target" >&2; exit 2; }
+    added=
+    if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
+        $as_root dpkg --add-architecture "$target"
+        added=$target
+    fi
+    command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
+    # The libraries of another architecture must match this one's libc.
+    dpkg -s "libgtest-dev:$target" >/dev/null 2>&1 || packages="$packages libgtest-dev:$target libc6:$target libc6-dev:$target"
+    need "$qemu" qemu-user
+    if [ "$target" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
+        apt-cache show qemu-user-binfmt >/dev/null 2>&1; then
+        packages="$packages qemu-user-binfmt"
+    fi
+    if ! (install cross); then
+        [ -z "$added" ] || $as_root dpkg --remove-architecture "$added"
+        echo "setup.sh: the cross tools of $target cannot be installed from $(releaseName) (apt's lines above)" >&2
+        exit 1
+    fi
+    packages=""
+    command -v "$qemu" >/dev/null 2>&1 || { echo "setup.sh: $(releaseName)'s qemu-user has no $qemu" >&2; exit 1; }
+    # The kernel runs the programs through qemu where it cannot run them
+    # itself; the entry is registered in whichever form the release ships.
+    [ ! -e "/proc/sys/fs/binfmt_misc/$qemu" ] || continue
+    # Debian leaves 32-bit x86 to the kernel, where it runs them.
+    [ "$target" != i386 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || continue
+    [ -e /proc/sys/fs/binfmt_misc/register ] ||
+        $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    if [ "$target" = i386 ]; then
+        # qemu-user stands in where the kernel runs no 32-bit x86.
+        i386Entry=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:'
+        printf '%s' "$i386Entry" | $as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
+    elif [ -e "/usr/lib/binfmt.d/$qemu.conf" ]; then
+        # systemd-binfmt's form: one registration line.
+        grep -v -e '^#' -e '^$' "/usr/lib/binfmt.d/$qemu.conf" | $as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
+    else
+        need update-binfmts binfmt-support
+        install cross
+        $as_root update-binfmts --import "$qemu"
+    fi
+done
