@@ -12,7 +12,7 @@
 static long leaseBreakMilliseconds()
 {
     long seconds = 45;
-    int fd = open("/proc/sys/fs/lease-break-time", O_RDONLY | O_CLOEXEC);
+    int fd = openat(AT_FDCWD, "/proc/sys/fs/lease-break-time", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         int64_t value;
         if (readInt64(fd, &value) == valueFound && value >= 0 && value < 86400)
@@ -31,8 +31,10 @@ static long millisecondsSince(const struct timespec *start)
 
 int openName(const char *name, int flags, int mode)
 {
+    // openat is one system call on every C library; some follow open with
+    // O_CLOEXEC by an fcntl, for kernels older than 2.6.23.
     int fd;
-    while ((fd = open(name, flags, mode)) < 0 && errno == EINTR) {
+    while ((fd = openat(AT_FDCWD, name, flags, mode)) < 0 && errno == EINTR) {
     }
     if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN))
         return fd;
@@ -43,7 +45,7 @@ int openName(const char *name, int flags, int mode)
     for (long pause = 1;; pause = pause < 64 ? pause * 2 : 64) {
         struct timespec nap = { 0, pause * 1000000L };
         nanosleep(&nap, nullptr);
-        fd = open(name, flags, mode);
+        fd = openat(AT_FDCWD, name, flags, mode);
         if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR))
             return fd;
         if (millisecondsSince(&start) > limit) {
