@@ -5,11 +5,13 @@
 //        pairCalc --help | --version
 
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 
 #include <unistd.h>
 
 #include "console.h"
+#include "lock.h"
+#include "program.h"
 #include "valuefile.h"
 
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
@@ -19,25 +21,75 @@ static const char *const operandNames[] = { "INPUT1", "INPUT2" };
 static void printMsg(const char *text, int toError)
 {
     if (toError)
-        warn(text);
+        errText(text);
     else
-        say(text);
+        outText(text);
 }
 
-// The symbol of the operation that the first character of the last
-// argument selects, or 0 after saying that it selects none.
-static char chooseOperator(const char *last)
+// The 32-bit results, wrapping through unsigned arithmetic.  False, after
+// saying so, where there is none.
+static bool add(const int32_t ii[2], int32_t *oo)
 {
-    switch (last[0]) {
-    case 'A': return '+';
-    case 'S': return '-';
-    case 'M': return '*';
-    case 'D': return '/';
-    case 'N': return '!';
-    default:
-        warnName("\nThe operator found in argument position = ", last, " is not among the interpretables: ASMDN\n");
-        return 0;
+    *oo = (int32_t)((uint32_t)ii[0] + (uint32_t)ii[1]);
+    return true;
+}
+
+static bool subtract(const int32_t ii[2], int32_t *oo)
+{
+    *oo = (int32_t)((uint32_t)ii[0] - (uint32_t)ii[1]);
+    return true;
+}
+
+static bool multiply(const int32_t ii[2], int32_t *oo)
+{
+    *oo = (int32_t)((uint32_t)ii[0] * (uint32_t)ii[1]);
+    return true;
+}
+
+// The quotient is taken in 64 bits, where -2147483648 / -1 does not trap.
+static bool divide(const int32_t ii[2], int32_t *oo)
+{
+    if (ii[1] == 0) {
+        printMsg("\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n", 1);
+        return false;
     }
+    *oo = (int32_t)(uint32_t)(uint64_t)((int64_t)ii[0] / (int64_t)ii[1]);
+    return true;
+}
+
+static bool negate(const int32_t ii[2], int32_t *oo)
+{
+    *oo = (int32_t)(0u - (uint32_t)ii[0]);
+    return true;
+}
+
+// The operations: the letter that selects each, the symbol the equation
+// shows, how many operands it reads and what it computes.
+struct Operation {
+    char letter;
+    char opSymb;
+    int operands;
+    bool (*compute)(const int32_t ii[2], int32_t *oo);
+};
+static const Operation operations[] = {
+    { 'A', '+', 2, add },
+    { 'S', '-', 2, subtract },
+    { 'M', '*', 2, multiply },
+    { 'D', '/', 2, divide },
+    { 'N', '!', 1, negate },
+};
+
+// The operation that the first character of the last argument selects,
+// or null after saying that it selects none.
+static const Operation *chooseOperator(const char *last)
+{
+    for (const Operation &op : operations)
+        if (last[0] == op.letter)
+            return &op;
+    errText("\nThe operator found in argument position = ");
+    errName(last);
+    errText(" is not among the interpretables: ASMDN\n");
+    return nullptr;
 }
 
 // Opens every operand file before any is read.  False, after saying so,
@@ -45,7 +97,7 @@ static char chooseOperator(const char *last)
 static bool openOperands(int operands, int files[2])
 {
     bool opened = true;
-    for (int i = 0; i < operands; i++) {
+    for (size_t i = 0; i < std::size(operandNames) && i < (size_t)operands; i++) {
         files[i] = openValueFile(operandNames[i]);
         opened = opened && files[i] >= 0;
     }
@@ -59,52 +111,22 @@ static bool openOperands(int operands, int files[2])
 // fails to be read has no operand to give: false after saying which.
 static bool readOperands(int operands, const int files[2], int32_t values[2])
 {
-    // By ValueRead, each for INPUT1 and INPUT2.
+    // Around the operand's name, by ValueRead.
     static const char *const messages[][2] = {
         {}, // valueFound
-        {
-            "\nError: the file associated to the abstract name INPUT1 holds no number\n",
-            "\nError: the file associated to the abstract name INPUT2 holds no number\n",
-        },
-        {
-            "\nError: the value in the file associated to the abstract name INPUT1 is outside the signed 32-bit span\n",
-            "\nError: the value in the file associated to the abstract name INPUT2 is outside the signed 32-bit span\n",
-        },
-        {
-            "\nError: the file associated to the abstract name INPUT1 can not be read\n",
-            "\nError: the file associated to the abstract name INPUT2 can not be read\n",
-        },
+        { "\nError: the file associated to the abstract name ", " holds no number\n" },
+        { "\nError: the value in the file associated to the abstract name ", " is outside the signed 32-bit span\n" },
+        { "\nError: the file associated to the abstract name ", " can not be read\n" },
     };
-    for (int i = 0; i < operands; i++) {
+    for (size_t i = 0; i < std::size(operandNames) && i < (size_t)operands; i++) {
         ValueRead result = readInt32(files[i], &values[i]);
         close(files[i]);
         if (result != valueFound) {
-            printMsg(messages[result][i], 1);
+            printMsg(messages[result][0], 1);
+            printMsg(operandNames[i], 1);
+            printMsg(messages[result][1], 1);
             return false;
         }
-    }
-    return true;
-}
-
-// The 32-bit result, wrapping through unsigned arithmetic; the quotient is
-// taken in 64 bits, where -2147483648 / -1 does not trap.  False, after
-// saying so, for a divisor of 0.
-static bool compute(char opSymb, const int32_t ii[2], int32_t *oo)
-{
-    uint32_t first = (uint32_t)ii[0];
-    uint32_t second = (uint32_t)ii[1];
-    switch (opSymb) {
-    case '+': *oo = (int32_t)(first + second); break;
-    case '-': *oo = (int32_t)(first - second); break;
-    case '*': *oo = (int32_t)(first * second); break;
-    case '/':
-        if (ii[1] == 0) {
-            printMsg("\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n", 1);
-            return false;
-        }
-        *oo = (int32_t)(uint32_t)(uint64_t)((int64_t)ii[0] / (int64_t)ii[1]);
-        break;
-    default: *oo = (int32_t)(0u - first); break;
     }
     return true;
 }
@@ -123,69 +145,67 @@ static bool writeOutput(int32_t oo)
     return result == valueWritten;
 }
 
-static void printEquation(char opSymb, const int32_t ii[2], int32_t oo)
+static void printEquation(const Operation *op, const int32_t ii[2], int32_t oo)
 {
-    const char symbol[] = { opSymb, ' ', '\0' };
+    const char symbol[] = { op->opSymb, ' ', '\0' };
     printMsg("\nThe file with abstract logical  name OUTPUT\ncontaining the value ", 0);
-    sayDecimal(oo);
-    if (opSymb == '!') {
+    outDecimal(oo);
+    if (op->operands == 1) {
         printMsg(" =  ", 0);
         printMsg(symbol, 0);
-        sayDecimal(ii[0]);
+        outDecimal(ii[0]);
         printMsg(" (INPUT1) closed succesfully.\n", 0);
     } else {
         printMsg(" = ", 0);
-        sayDecimal(ii[0]);
+        outDecimal(ii[0]);
         printMsg(" (INPUT1) ", 0);
         printMsg(symbol, 0);
-        sayDecimal(ii[1]);
+        outDecimal(ii[1]);
         printMsg(" (INPUT2) closed succesfully.\n", 0);
     }
 }
 
+static void printUsage()
+{
+    printMsg("\n" "USAGE:"
+             "\n" "      Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}"
+             "\n" "      Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\""
+             "\n" "      Input File  \"INPUT1\"            if argument is     \"N(egate)\""
+             "\n" "      Result - if can be built - is stored in file \"OUTPUT\""
+             "\n\n", 0);
+}
+
 static void printHelp()
 {
+    printUsage();
     printMsg("Reads INPUT1, and INPUT2 unless the operation is N, writes the result to"
              "\nOUTPUT and prints the equation.  Results wrap around in 32 bits."
              "\npairCalc --version prints the version.\n", 0);
 }
 
-int main(int argc, char *argv[])
+// The run's steps, in order; returns its exit status.
+static int calculate(int argc, char *argv[])
 {
-    static const char usage[] =
-        "\n" "USAGE:"
-        "\n" "      Possible arguments must be: {A(dd)|S(ubtract)|M(ultiply)|D(ivide)|N(egate)}"
-        "\n" "      Input Files \"INPUT1\" , \"INPUT2\" if argument is not \"N(egate)\""
-        "\n" "      Input File  \"INPUT1\"            if argument is     \"N(egate)\""
-        "\n" "      Result - if can be built - is stored in file \"OUTPUT\""
-        "\n\n";
-    startConsole();
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        printMsg("pairCalc " VALUEFILES_VERSION "\n", 0);
-        return finishConsole(0);
-    }
-    printMsg(usage, 0);
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printHelp();
-        return finishConsole(0);
-    }
+    printUsage();
     if (argc < 2) {
         printMsg("\nNo argument specified: Missing operartor\n", 1);
-        return finishConsole(1);
+        return 1;
     }
-
-    char opSymb = chooseOperator(argv[argc - 1]);
-    if (opSymb == 0)
-        return finishConsole(1);
-    if (!claimWorkingDirectory())
-        return finishConsole(1);
-    int operands = opSymb == '!' ? 1 : 2;
+    const Operation *op = chooseOperator(argv[argc - 1]);
+    if (op == nullptr || !claimWorkingDirectory())
+        return 1;
     int files[2] = { -1, -1 };
     int32_t ii[2] = { 0, 0 };
     int32_t oo;
-    if (!openOperands(operands, files) || !readOperands(operands, files, ii) || !compute(opSymb, ii, &oo) ||
+    if (!openOperands(op->operands, files) || !readOperands(op->operands, files, ii) || !op->compute(ii, &oo) ||
         !writeOutput(oo))
-        return finishConsole(1);
-    printEquation(opSymb, ii, oo);
-    return finishConsole(0);
+        return 1;
+    printEquation(op, ii, oo);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    static const Program program = { "pairCalc " VALUEFILES_VERSION "\n", printHelp, calculate };
+    return runProgram(argc, argv, &program);
 }

@@ -5,16 +5,60 @@
 // usage: PrefixTallyReport [FilePrefix ]
 //        PrefixTallyReport --help | --version
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include "console.h"
+#include "decimal.h"
 #include "listing.h"
+#include "lock.h"
+#include "program.h"
 #include "valuefile.h"
+
+// The exact sum of up to 2^31 values of 64 bits, in two parts that cannot
+// overflow: the sum of the values' high 32 bits (signed) and of their low
+// 32 bits (unsigned).  sum = high * 2^32 + low.
+struct ExactSum {
+    int64_t high;
+    uint64_t low;
+};
+
+static void addToSum(ExactSum *sum, int64_t value)
+{
+    // In C++20 >> of a negative value is an arithmetic shift.
+    sum->high += value >> 32;
+    sum->low += (uint64_t)value & 0xffffffffu;
+}
+
+// The low 32 bits of the sum, which high * 2^32 leaves alone.
+static int32_t sumLow32(const ExactSum *sum)
+{
+    return low32(sum->low);
+}
+
+// The low 64 bits of the sum divided by count, truncated toward zero.
+static uint64_t sumDividedBy(const ExactSum *sum, int64_t count)
+{
+    // sum = high * 2^32 + low with 0 <= low < 2^32, then floor division
+    // of each part: (high * n + r) * 2^32 + low = q * n * 2^32 + rest,
+    // where rest = r * 2^32 + low < n * 2^32 fits in 64 bits.
+    int64_t high = sum->high + (int64_t)(sum->low >> 32);
+    uint64_t low = sum->low & 0xffffffffu;
+    int64_t q = high / count;
+    int64_t r = high % count;
+    if (r < 0) {
+        q--;
+        r += count;
+    }
+    uint64_t rest = ((uint64_t)r << 32) + low;
+    uint64_t quotient = ((uint64_t)q << 32) + rest / (uint64_t)count;
+    // Floor and truncation differ for a negative sum that does not divide.
+    if (high < 0 && rest % (uint64_t)count != 0)
+        quotient++;
+    return quotient;
+}
 
 // What the passes over the directory find.
 struct Tally {
@@ -24,41 +68,10 @@ struct Tally {
     int32_t valid;      // values read
     int64_t minimum;
     int64_t maximum;
-    // The exact sum of up to 2^31 values of 64 bits, kept in two parts
-    // that cannot overflow: the sum of the values' high 32 bits (signed)
-    // and of their low 32 bits (unsigned).  sum = high * 2^32 + low.
-    int64_t sumHigh;
-    uint64_t sumLow;
+    ExactSum sum;
 };
 
-// The low 32 bits of value, as the report and the result files show it.
-static int32_t low32(uint64_t value)
-{
-    return (int32_t)(uint32_t)value;
-}
-
-// The low 64 bits of the sum divided by valid, truncated toward zero.
-static uint64_t average(const Tally *tally)
-{
-    // sum = high * 2^32 + low with 0 <= low < 2^32, then floor division
-    // of each part: (high * n + r) * 2^32 + low = q * n * 2^32 + rest,
-    // where rest = r * 2^32 + low < n * 2^32 fits in 64 bits.
-    int64_t n = tally->valid;
-    int64_t high = tally->sumHigh + (int64_t)(tally->sumLow >> 32);
-    uint64_t low = tally->sumLow & 0xffffffffu;
-    int64_t q = high / n;
-    int64_t r = high % n;
-    if (r < 0) {
-        q--;
-        r += n;
-    }
-    uint64_t rest = ((uint64_t)r << 32) + low;
-    uint64_t quotient = ((uint64_t)q << 32) + rest / (uint64_t)n;
-    // Floor and truncation differ for a negative sum that does not divide.
-    if (high < 0 && rest % (uint64_t)n != 0)
-        quotient++;
-    return quotient;
-}
+static const char notListed[] = "\nThe working directory can not be listed\n";
 
 // Writes value to the file name, created or truncated.  Returns 0, or -1
 // after saying on standard error that the file could not be written.
@@ -67,41 +80,45 @@ static int intToFile(int32_t value, const char *name)
     ValueWrite result = writeValueFile(name, value);
     if (result == valueWritten)
         return 0;
-    warnNotWritten(name, result);
+    reportNotWritten(name, result);
     return -1;
 }
 
 static void printUsage(const char *outputNameStub)
 {
-    say("\nUsage: PrefixTallyReport [FilePrefix ]"
-        "\n                          FilePrefix = ");
-    sayName(outputNameStub);
-    say("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM");
+    outText("\nUsage: PrefixTallyReport [FilePrefix ]"
+            "\n                          FilePrefix = ");
+    outName(outputNameStub);
+    outText("\n\n Creates the files  OUTPUT, OUTPUTNUMBER, OUTPUTSUM");
 }
 
 static void printHelp()
 {
     printUsage("INPUT");
-    say("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
-        "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
-        "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
-        "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
-        "\nPrefixTallyReport --version prints the version.\n");
+    outText("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
+            "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
+            "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
+            "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
+            "\nPrefixTallyReport --version prints the version.\n");
 }
 
-// Counting pass.  outputCounted: whether OUTPUT itself was among the
+// Counting pass.  *outputCounted: whether OUTPUT itself was among the
 // entries counted; if not, the copy this run creates must not be read
-// back.  False when the listing failed.
-static bool countEntries(DIR *dir, const char *outputNameStub, size_t stubLength, Tally *tally, bool *outputCounted)
+// back.  False, after saying so, when the listing failed.
+static bool countEntries(Listing *listing, const char *outputNameStub, Tally *tally, bool *outputCounted)
 {
-    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
+    size_t stubLength = strlen(outputNameStub);
+    *outputCounted = false;
+    for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
             continue;
         tally->matched++;
         if (strcmp(entry->d_name, "OUTPUT") == 0)
             *outputCounted = true;
     }
-    return errno == 0;
+    if (listing->failed)
+        errText(notListed);
+    return !listing->failed;
 }
 
 // Adds one value to the tally and prints its line, "\n[suffix] = value".
@@ -111,24 +128,24 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
         tally->minimum = value;
     if (tally->valid == 0 || value > tally->maximum)
         tally->maximum = value;
-    // In C++20 >> of a negative value is an arithmetic shift.
-    tally->sumHigh += value >> 32;
-    tally->sumLow += (uint64_t)value & 0xffffffffu;
+    addToSum(&tally->sum, value);
     tally->valid++;
-    sayNamed("\n[", suffix, "] = ");
-    sayDecimal(value);
+    outText("\n[");
+    outName(suffix);
+    outText("] = ");
+    outDecimal(value);
 }
 
-// Reading pass over the listing taken again now that OUTPUT exists.  False
-// when the listing failed.
-static bool readEntries(DIR *dir, const char *outputNameStub, size_t stubLength, bool skipOutput, Tally *tally)
+// Reading pass, over the listing taken again now that OUTPUT exists.  A
+// listing that fails part way leaves no partial sum behind: false, after
+// saying so, with no value taken.
+static bool readEntries(Listing *listing, const char *outputNameStub, bool skipOutput, Tally *tally)
 {
-    rewinddir(dir);
-    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
+    size_t stubLength = strlen(outputNameStub);
+    rewindListing(listing);
+    for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         const char *name = entry->d_name;
-        if (strncmp(name, outputNameStub, stubLength) != 0)
-            continue;
-        if (skipOutput && strcmp(name, "OUTPUT") == 0)
+        if (strncmp(name, outputNameStub, stubLength) != 0 || (skipOutput && strcmp(name, "OUTPUT") == 0))
             continue;
         int fd = openValueFile(name);
         if (fd < 0) {
@@ -144,7 +161,11 @@ static bool readEntries(DIR *dir, const char *outputNameStub, size_t stubLength,
         else
             tally->badValue++;
     }
-    return errno == 0;
+    if (listing->failed) {
+        errText(notListed);
+        tally->valid = 0;
+    }
+    return !listing->failed;
 }
 
 // Every figure is shown as a signed 32-bit number; the average is divided
@@ -155,50 +176,19 @@ static void printStatistics(const Tally *tally)
         "\nStatistics:\n  All = ", " BadFile = ", " BadValue = ", " Min= ", " Max= ", " Avarage = ", " Summ= ",
     };
     const int32_t figures[] = {
-        tally->matched, tally->badFile, tally->badValue, low32((uint64_t)tally->minimum),
-        low32((uint64_t)tally->maximum), low32(average(tally)), low32(tally->sumLow),
+        tally->matched,
+        tally->badFile,
+        tally->badValue,
+        low32((uint64_t)tally->minimum),
+        low32((uint64_t)tally->maximum),
+        low32(sumDividedBy(&tally->sum, tally->valid)),
+        sumLow32(&tally->sum),
     };
     for (size_t i = 0; i < sizeof figures / sizeof figures[0]; i++) {
-        say(labels[i]);
-        sayDecimal(figures[i]);
+        outText(labels[i]);
+        outDecimal(figures[i]);
     }
-    say("\n");
-}
-
-// The two passes over the directory, with the count written to OUTPUT
-// between them.  Returns 0, 1 when the run has failed but its result files
-// are still to be written, or -1 when the directory cannot be listed and no
-// file is written.
-static int scanDirectory(const char *outputNameStub, Tally *tally)
-{
-    static const char notListed[] = "\nThe working directory can not be listed\n";
-    size_t stubLength = strlen(outputNameStub);
-    DIR *dir = opendir(".");
-    bool outputCounted = false;
-    if (dir == nullptr || !countEntries(dir, outputNameStub, stubLength, tally, &outputCounted)) {
-        warn(notListed);
-        if (dir != nullptr)
-            closedir(dir);
-        return -1;
-    }
-    bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, stubLength) == 0;
-
-    // Without its count in OUTPUT the run reads nothing further.  A
-    // listing that fails part way leaves no partial sum behind.
-    int status = 0;
-    if (intToFile(tally->matched, "OUTPUT") != 0) {
-        status = 1;
-    } else {
-        say("\n     NUMBER of matched files=");
-        sayDecimal(tally->matched);
-        if (!readEntries(dir, outputNameStub, stubLength, skipOutput, tally)) {
-            warn(notListed);
-            tally->valid = 0;
-            status = 1;
-        }
-    }
-    closedir(dir);
-    return status;
+    outText("\n");
 }
 
 // The statistics, then OUTPUTSUM and OUTPUTNUMBER: 1 and -1 when no value
@@ -209,7 +199,7 @@ static int writeResults(const Tally *tally)
     int32_t numberResult = -1;
     if (tally->valid != 0) {
         printStatistics(tally);
-        sumResult = low32(tally->sumLow);
+        sumResult = sumLow32(&tally->sum);
         numberResult = tally->matched;
     }
     int status = 0;
@@ -220,29 +210,43 @@ static int writeResults(const Tally *tally)
     return status;
 }
 
-int main(int argc, char *argv[])
+// The run's steps, in order: count, write the count to OUTPUT, list again
+// and read, write the results.  Returns the exit status.
+static int tallyPrefix(int argc, char *argv[])
 {
-    startConsole();
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        say("PrefixTallyReport " VALUEFILES_VERSION "\n");
-        return finishConsole(0);
-    }
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printHelp();
-        return finishConsole(0);
-    }
-
-    // Printed before the argument is taken, so it shows the default length.
-    say("\nstubLength=5\n");
     // The prefix is the whole argument, blanks and all.
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
+    // Printed before the argument is taken, so it shows the default length.
+    outText("\nstubLength=5\n");
     printUsage(outputNameStub);
     if (!claimWorkingDirectory())
-        return finishConsole(1);
+        return 1;
+    Listing listing;
     Tally tally = {};
-    int status = scanDirectory(outputNameStub, &tally);
-    if (status < 0)
-        return finishConsole(1);
-    status |= writeResults(&tally);
-    return finishConsole(status);
+    bool outputCounted;
+    if (!openListing(&listing)) {
+        errText(notListed);
+        return 1;
+    }
+    if (!countEntries(&listing, outputNameStub, &tally, &outputCounted)) {
+        closeListing(&listing);
+        return 1;
+    }
+    // Without its count in OUTPUT the run reads nothing further.
+    int status = intToFile(tally.matched, "OUTPUT") == 0 ? 0 : 1;
+    if (status == 0) {
+        outText("\n     NUMBER of matched files=");
+        outDecimal(tally.matched);
+        bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, strlen(outputNameStub)) == 0;
+        if (!readEntries(&listing, outputNameStub, skipOutput, &tally))
+            status = 1;
+    }
+    closeListing(&listing);
+    return writeResults(&tally) | status;
+}
+
+int main(int argc, char *argv[])
+{
+    static const Program program = { "PrefixTallyReport " VALUEFILES_VERSION "\n", printHelp, tallyPrefix };
+    return runProgram(argc, argv, &program);
 }

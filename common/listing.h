@@ -1,14 +1,22 @@
-// Listing the working directory.
+// Listing the working directory, pass after pass, with a listing that
+// says itself whether it ended or failed.
 #pragma once
-
-#include <cerrno>
 
 #include <dirent.h>
 
-// The next entry of dir, or null at the end of the listing or when it
-// fails: readdir tells the two apart only by errno, which is 0 at the end.
-inline const struct dirent *nextEntry(DIR *dir)
-{
-    errno = 0;
-    return readdir(dir);
-}
+struct Listing {
+    DIR *dir;
+    bool failed;    // the last pass failed part way
+};
+
+// Opens the working directory's listing; false when it cannot be.
+bool openListing(Listing *listing);
+
+// The next entry of the pass, or null at its end, where failed says
+// whether the pass failed rather than ended.
+const struct dirent *nextEntry(Listing *listing);
+
+// Starts a new pass.
+void rewindListing(Listing *listing);
+
+void closeListing(Listing *listing);

@@ -14,8 +14,11 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "decimal.h"
 #include "gnuRandom.h"
 #include "listing.h"
+#include "lock.h"
+#include "program.h"
 #include "valuefile.h"
 
 static const char prefix[] = "RANDOMS_";
@@ -27,6 +30,7 @@ struct Settings {
     int32_t range;
     int32_t shift;
 };
+static const Settings defaultSettings = { 5, 760956975, 100, 1 };
 
 // Fills settings from the first four arguments as "%d" reads them: an
 // argument without a number keeps its default, text after the number is
@@ -42,7 +46,9 @@ static bool readSettings(int argc, char *argv[], Settings *settings)
         if (end == argv[i])
             continue;
         if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-            warnName("\nArgument ", argv[i], " is outside the signed 32-bit span\n");
+            errText("\nArgument ");
+            errName(argv[i]);
+            errText(" is outside the signed 32-bit span\n");
             return false;
         }
         *fields[i - 1] = (int32_t)value;
@@ -64,10 +70,10 @@ static void printUsage(const Settings *settings)
     };
     const int32_t values[] = { settings->number, settings->seed, settings->range, settings->shift };
     for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
-        say(labels[i]);
-        sayDecimal(values[i]);
+        outText(labels[i]);
+        outDecimal(values[i]);
     }
-    say("\n");
+    outText("\n");
 }
 
 static int compareNames(const void *one, const void *other)
@@ -79,19 +85,21 @@ static int compareNames(const void *one, const void *other)
 // those that could not be removed before (they are kept in the tree
 // *stuck, and reported once), and adds the removals to *removed.  An entry
 // that stays fails the run; one that is gone already (another run removed
-// it) is what the clean-up wants.  False when the listing failed.
-static bool removePass(DIR *dir, int *removed, void **stuck, int *status)
+// it) is what the clean-up wants.
+static void removePass(Listing *listing, int *removed, void **stuck, int *status)
 {
-    for (const struct dirent *entry; (entry = nextEntry(dir)) != nullptr;) {
+    for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         if (strncmp(entry->d_name, prefix, prefixLength) != 0 ||
             (*stuck != nullptr && tfind(entry->d_name, stuck, compareNames) != nullptr))
             continue;
-        say("\ndelete old:     ");
-        sayName(entry->d_name);
+        outText("\ndelete old:     ");
+        outName(entry->d_name);
         if (unlink(entry->d_name) == 0) {
             ++*removed;
         } else if (errno != ENOENT) {
-            warnName("\nEntry ", entry->d_name, " can not be removed");
+            errText("\nEntry ");
+            errName(entry->d_name);
+            errText(" can not be removed");
             // Without memory for it, the entry is reported again.
             char *name = strdup(entry->d_name);
             if (name != nullptr && tsearch(name, stuck, compareNames) == nullptr)
@@ -99,7 +107,6 @@ static bool removePass(DIR *dir, int *removed, void **stuck, int *status)
             *status = 1;
         }
     }
-    return errno == 0;
 }
 
 // Removes every entry under the prefix, so that only this run's files are
@@ -112,32 +119,32 @@ static bool removeOldFiles(int *status)
 {
     static const char notListed[] = "\nThe working directory can not be listed\n";
     static const int mostPasses = 64;
-    DIR *dir = opendir(".");
-    if (dir == nullptr) {
-        warn(notListed);
+    Listing listing;
+    if (!openListing(&listing)) {
+        errText(notListed);
         return false;
     }
     void *stuck = nullptr;
     int removed = 0;
-    bool listed = true;
     bool cleared = false;
-    for (int pass = 0; listed && !cleared && pass < mostPasses; pass++) {
+    for (int pass = 0; !listing.failed && !cleared && pass < mostPasses; pass++) {
         int before = removed;
-        rewinddir(dir);
-        listed = removePass(dir, &removed, &stuck, status);
+        rewindListing(&listing);
+        removePass(&listing, &removed, &stuck, status);
         cleared = removed == before;
     }
-    closedir(dir);
+    bool listed = !listing.failed;
+    closeListing(&listing);
     tdestroy(stuck, free);
     if (removed > 0) {
-        say("\n Deleted ");
-        sayDecimal(removed);
-        say(" found files with the prfeix RANDOMS_ before generation\n");
+        outText("\n Deleted ");
+        outDecimal(removed);
+        outText(" found files with the prfeix RANDOMS_ before generation\n");
     }
     if (!listed)
-        warn(notListed);
+        errText(notListed);
     else if (!cleared)
-        warn("\nEntries with the prefix RANDOMS_ keep appearing: nothing is written\n");
+        errText("\nEntries with the prefix RANDOMS_ keep appearing: nothing is written\n");
     return listed && cleared;
 }
 
@@ -149,16 +156,20 @@ static bool removeOldFiles(int *status)
 // failure to create a file (a removed, full or read-only directory, no
 // descriptor left), and a write that fails for want of space, would repeat
 // for every later index, so it ends the generation.
-static void writeValueFiles(const Settings *settings, GnuRandom *generator, int *status)
+static void writeValueFiles(const Settings *settings, int *status)
 {
+    GnuRandom generator;
+    seedGnuRandom(&generator, (uint32_t)settings->seed);
     char name[prefixLength + decimalRoom + 1];
     memcpy(name, prefix, prefixLength);
     for (int32_t k = 0; k < settings->number; k++) {
         *decimal(name + prefixLength, k) = '\0';
-        int fd = createValueFile(name, newValueFile);
-        if (fd < 0) {
+        ValueOut file;
+        if (!createValueFile(name, newValueFile, &file)) {
             bool blocked = errno == EEXIST;
-            warnName("\nFile ", name, " can not be opened");
+            errText("\nFile ");
+            errName(name);
+            errText(" can not be opened");
             *status = 1;
             if (!blocked)
                 return;
@@ -167,63 +178,58 @@ static void writeValueFiles(const Settings *settings, GnuRandom *generator, int 
         // A draw is never negative, so the 64-bit remainder lies between 0
         // and |range| - 1 and adding shift cannot overflow; the file gets
         // the low 32 bits.
-        int64_t wide = (int64_t)drawGnuRandom(generator) % (int64_t)settings->range + (int64_t)settings->shift;
-        int32_t value = (int32_t)(uint32_t)(uint64_t)wide;
-        ValueWrite written = putValue(fd, name, newValueFile, value);
+        int64_t wide = (int64_t)drawGnuRandom(&generator) % (int64_t)settings->range + (int64_t)settings->shift;
+        int32_t value = low32((uint64_t)wide);
+        ValueWrite written = putValue(&file, value);
         if (written != valueWritten) {
             bool full = errno == ENOSPC || errno == EDQUOT;
-            warnNotWritten(name, written);
+            reportNotWritten(name, written);
             *status = 1;
             if (full)
                 return;
             continue;
         }
-        say("\n");
-        sayName(name);
-        say(" -> ");
-        sayDecimal(value);
+        outText("\n");
+        outName(name);
+        outText(" -> ");
+        outDecimal(value);
     }
 }
 
+// The usage block with the defaults, and what the program does.
 static void printHelp()
 {
-    say("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
-        "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
-        "\nthe next random() draw after srandom(seed), modulo range, plus shift."
-        "\nspawnValues --version prints the version.\n");
+    printUsage(&defaultSettings);
+    outText("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
+            "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
+            "\nthe next random() draw after srandom(seed), modulo range, plus shift."
+            "\nspawnValues --version prints the version.\n");
+}
+
+// The run's steps, in order; returns its exit status.
+static int spawn(int argc, char *argv[])
+{
+    Settings settings = defaultSettings;
+    if (!readSettings(argc, argv, &settings))
+        return 1;
+    printUsage(&settings);
+    // Every value is taken modulo range: refuse 0 before anything changes.
+    if (settings.range == 0) {
+        errText("\nrange = 0 would divide by zero: nothing is removed or written\n");
+        return 1;
+    }
+    if (!claimWorkingDirectory())
+        return 1;
+    int status = 0;
+    if (!removeOldFiles(&status))
+        return 1;
+    writeValueFiles(&settings, &status);
+    outText("\n");
+    return status;
 }
 
 int main(int argc, char *argv[])
 {
-    startConsole();
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        say("spawnValues " VALUEFILES_VERSION "\n");
-        return finishConsole(0);
-    }
-    // "--help" holds no number, so the usage block shows the defaults.
-    bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
-
-    Settings settings = { 5, 760956975, 100, 1 };
-    if (!readSettings(argc, argv, &settings))
-        return finishConsole(1);
-    printUsage(&settings);
-    if (help) {
-        printHelp();
-        return finishConsole(0);
-    }
-    // Every value is taken modulo range: refuse 0 before anything changes.
-    if (settings.range == 0) {
-        warn("\nrange = 0 would divide by zero: nothing is removed or written\n");
-        return finishConsole(1);
-    }
-    if (!claimWorkingDirectory())
-        return finishConsole(1);
-    GnuRandom generator;
-    seedGnuRandom(&generator, (uint32_t)settings.seed);
-    int status = 0;
-    if (!removeOldFiles(&status))
-        return finishConsole(1);
-    writeValueFiles(&settings, &generator, &status);
-    say("\n");
-    return finishConsole(status);
+    static const Program program = { "spawnValues " VALUEFILES_VERSION "\n", printHelp, spawn };
+    return runProgram(argc, argv, &program);
 }

@@ -21,7 +21,9 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for unit in common/valuefile:common common/console:common common/inherited:common common/opening:common common/writing:common \
+for unit in common/decimal:common common/valuefile:common common/lock:common common/inherited:common \
+            common/opening:common common/escape:common common/console:common common/writing:common common/listing:common \
+            common/program:common \
             generator/gnuRandom:gnuRandom generator/spawnValues:spawnValues \
             collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
     source=${unit%%:*}

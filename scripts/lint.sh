@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/owner.sh
 build=${1:?usage: lint.sh BUILD-DIRECTORY}
 
-sources="common/valuefile.cpp common/console.cpp common/inherited.cpp common/opening.cpp common/writing.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+sources="common/decimal.cpp common/valuefile.cpp common/lock.cpp common/inherited.cpp common/opening.cpp common/escape.cpp common/console.cpp common/writing.cpp common/listing.cpp common/program.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "valuefile.h"
+#include "decimal.h"
 
 static bool sameScan(const DecimalScan &a, const DecimalScan &b)
 {

@@ -1,0 +1,31 @@
+#include "listing.h"
+
+#include <cerrno>
+
+bool openListing(Listing *listing)
+{
+    listing->dir = opendir(".");
+    listing->failed = false;
+    return listing->dir != nullptr;
+}
+
+const struct dirent *nextEntry(Listing *listing)
+{
+    // readdir tells its end from a failure only by errno, 0 at the end.
+    errno = 0;
+    const struct dirent *entry = readdir(listing->dir);
+    if (entry == nullptr)
+        listing->failed = errno != 0;
+    return entry;
+}
+
+void rewindListing(Listing *listing)
+{
+    rewinddir(listing->dir);
+    listing->failed = false;
+}
+
+void closeListing(Listing *listing)
+{
+    closedir(listing->dir);
+}
