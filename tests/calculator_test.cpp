@@ -89,11 +89,7 @@ const Calculation kResults[] = {
         C{"versionBeforeTheOperator", {in1("3"), in2("4")}, {"--version", "A"}, equation(7, 3, '+', 4), "", 0, "7"},
 };
 
-TEST(PairCalc, ResultsAreReportedAndWritten)
-{
-    for (const auto &row : kResults)
-        checkCalculations(row);
-}
+TABLE_TESTS(PairCalc, ResultsAreReportedAndWritten, kResults, checkCalculations);
 
 const Calculation kFailures[] = {
         C{"noArgument", {in1("1"), in2("2")}, {}, "", "\nNo argument specified: Missing operartor\n", 1, kEarlier},
@@ -153,11 +149,7 @@ const Calculation kFailures[] = {
           "-> /dev/full"},
 };
 
-TEST(PairCalc, FailuresAreReportedAndLeaveOutput)
-{
-    for (const auto &row : kFailures)
-        checkCalculations(row);
-}
+TABLE_TESTS(PairCalc, FailuresAreReportedAndLeaveOutput, kFailures, checkCalculations);
 
 // A result that cannot be written whole: nothing of 42 fits, or only its 4,
 // and OUTPUT is left empty rather than holding 4.

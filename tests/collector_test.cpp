@@ -186,11 +186,7 @@ const Report kReports[] = {
                V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1"},
 };
 
-TEST(PrefixTallyReport, ReportsMatchTheDirectory)
-{
-    for (const auto &row : kReports)
-        checkReports(row);
-}
+TABLE_TESTS(PrefixTallyReport, ReportsMatchTheDirectory, kReports, checkReports);
 
 // A failure to write a result file is named on standard error and fails
 // the run; when OUTPUT fails nothing further is read or printed.
@@ -267,11 +263,7 @@ const Failure kFailures[] = {
                 "\nFile OUTPUTSUM can not be written", {{"OUTPUT", "1"}, {"OUTPUTSUM", "<empty>"}, {"OUTPUTNUMBER", "1"}}},
 };
 
-TEST(PrefixTallyReport, FailuresAreReportedAndFailTheRun)
-{
-    for (const auto &row : kFailures)
-        checkFailures(row);
-}
+TABLE_TESTS(PrefixTallyReport, FailuresAreReportedAndFailTheRun, kFailures, checkFailures);
 
 // A matching FIFO whose writer pauses is read to its end, also through a
 // link, whose own type says nothing of what it leads to.

@@ -91,11 +91,7 @@ const Example kExamples[] = {
      generatorUsage(0, -2147483648LL, 2147483647, -2147483648LL), {}},
 };
 
-TEST(SpawnValues, ExamplesWriteTheExpectedFilesAndLines)
-{
-    for (const auto &row : kExamples)
-        checkExamples(row);
-}
+TABLE_TESTS(SpawnValues, ExamplesWriteTheExpectedFilesAndLines, kExamples, checkExamples);
 
 // With range -2147483648 the value is the draw itself, shifted by 0.
 TEST(SpawnValues, RangeOfTheSmallestIntegerKeepsTheDraw)
@@ -181,11 +177,7 @@ const Cleanup kCleanups[] = {
     {"controlBytesShownEscaped", {file("RANDOMS_\x1b[31m\n -> 5\\", "1")}, {"RANDOMS_\\033[31m\\012 -> 5\\\\"}, {}},
 };
 
-TEST(SpawnValues, CleanupPassRemovesExactlyThePrefixedEntries)
-{
-    for (const auto &row : kCleanups)
-        checkCleanupPass(row);
-}
+TABLE_TESTS(SpawnValues, CleanupPassRemovesExactlyThePrefixedEntries, kCleanups, checkCleanupPass);
 
 TEST(SpawnValues, TenFilesThenThreeLeavesThree)
 {
@@ -336,11 +328,7 @@ const OutOfSpan kOutOfSpan[] = {
     {"longestArgument", {"1" + std::string(kLongest - 5, '0') + "%s%n"}, "1" + std::string(kLongest - 5, '0') + "%s%n"},
 };
 
-TEST(SpawnValues, ArgumentOutOfSpanIsRefusedBeforeAnythingChanges)
-{
-    for (const auto &row : kOutOfSpan)
-        checkArgumentOutOfSpan(row);
-}
+TABLE_TESTS(SpawnValues, ArgumentOutOfSpanIsRefusedBeforeAnythingChanges, kOutOfSpan, checkArgumentOutOfSpan);
 
 // A megabyte of arguments, each as long as Linux passes one.
 TEST(SpawnValues, HugeNonNumericArgumentsKeepTheDefaults)

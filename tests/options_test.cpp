@@ -61,11 +61,7 @@ const Option kOptions[] = {
     {"calculatorVersion", pairCalc, "--version", "pairCalc " VALUEFILES_VERSION "\n"},
 };
 
-TEST(AloneOnTheCommandLine, HelpAndVersionPrintAndTouchNothing)
-{
-    for (const auto &row : kOptions)
-        checkHelpAndVersion(row);
-}
+TABLE_TESTS(AloneOnTheCommandLine, HelpAndVersionPrintAndTouchNothing, kOptions, checkHelpAndVersion);
 
 TEST(OrdinaryArguments, GeneratorKeepsTheDefaultNumber)
 {

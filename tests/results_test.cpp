@@ -316,11 +316,7 @@ const OnTestFs kOnTestFs[] = {
      {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"out", std::string(calculatorUsage).substr(0, 10)}}, Stream::File, "out"},
 };
 
-TEST(Results, WhatAFileSystemCanMakeFail)
-{
-    for (const auto &row : kOnTestFs)
-        checkOnTestFs(row);
-}
+TABLE_TESTS(Results, WhatAFileSystemCanMakeFail, kOnTestFs, checkOnTestFs);
 
 // Holds a lock on a file of a sandbox, or on the sandbox itself when name
 // is empty, as another run would; exclusive unless shared.  Releases it
@@ -448,54 +444,44 @@ const Held kHeld[] = {
      kUntouched, Held::Inherits::UnlockedDescriptor},
 };
 
-// The cases wait side by side, each in its own sandbox.  A run that waits
-// for good is stopped after five seconds and fails its case.
-TEST(Results, HeldLocksAreWaitedForBriefly)
+// A run that waits for good is stopped after five seconds and fails its
+// row.
+void checkHeld(const Held &c)
 {
-    std::vector<Result> results(std::size(kHeld));
-    std::vector<Listing> afters(std::size(kHeld));
-    std::vector<std::string> locksAfter(std::size(kHeld));
-    std::vector<std::thread> runs;
-    for (size_t i = 0; i < std::size(kHeld); i++)
-        runs.emplace_back([i, &results, &afters, &locksAfter] {
-            const Held &c = kHeld[i];
-            Sandbox box{file("INPUT1", "6"), file("OUTPUTSUM", "123456789"), file("RANDOMS_old", "1")};
-            Sandbox other;
-            {
-                Holder holder(box, c.name, c.shared, c.pause);
-                Holder otherHolder(other, "", false, -1);
-                int unlocked = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                Options options;
-                options.timeoutSeconds = 5;
-                using enum Held::Inherits;
-                if (c.inherits == HoldersLock || c.inherits == HoldersLockThenUnlocked)
-                    options.inheritedDescriptor = holder.fd();
-                if (c.inherits == HoldersLockThenUnlocked)
-                    options.alsoInherited = unlocked;
-                if (c.inherits == UnlockedDescriptor)
-                    options.inheritedDescriptor = unlocked;
-                if (c.inherits == OtherDirectoryLocked)
-                    options.inheritedDescriptor = otherHolder.fd();
-                results[i] = box.run(c.program, c.args, options);
-                locksAfter[i] = lockOn(box);
-                ::close(unlocked);
-            }
-            afters[i] = box.listing();
-        });
-    for (std::thread &run : runs)
-        run.join();
-    for (size_t i = 0; i < std::size(kHeld); i++) {
-        const Held &c = kHeld[i];
-        SCOPED_TRACE(c.title);
-        EXPECT_EQ(results[i].out, c.out);
-        EXPECT_EQ(results[i].err, c.err);
-        EXPECT_EQ(results[i].status, c.status);
-        EXPECT_EQ(afters[i], c.after);
-        if (c.inherits == Held::Inherits::HoldersLock || c.inherits == Held::Inherits::HoldersLockThenUnlocked) {
-            EXPECT_EQ(locksAfter[i], c.shared ? "shared" : "exclusive");
-        }
+    SCOPED_TRACE(c.title);
+    Sandbox box{file("INPUT1", "6"), file("OUTPUTSUM", "123456789"), file("RANDOMS_old", "1")};
+    Sandbox other;
+    Result r;
+    std::string lockAfter;
+    {
+        Holder holder(box, c.name, c.shared, c.pause);
+        Holder otherHolder(other, "", false, -1);
+        int unlocked = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Options options;
+        options.timeoutSeconds = 5;
+        using enum Held::Inherits;
+        if (c.inherits == HoldersLock || c.inherits == HoldersLockThenUnlocked)
+            options.inheritedDescriptor = holder.fd();
+        if (c.inherits == HoldersLockThenUnlocked)
+            options.alsoInherited = unlocked;
+        if (c.inherits == UnlockedDescriptor)
+            options.inheritedDescriptor = unlocked;
+        if (c.inherits == OtherDirectoryLocked)
+            options.inheritedDescriptor = otherHolder.fd();
+        r = box.run(c.program, c.args, options);
+        lockAfter = lockOn(box);
+        ::close(unlocked);
+    }
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(box.listing(), c.after);
+    if (c.inherits == Held::Inherits::HoldersLock || c.inherits == Held::Inherits::HoldersLockThenUnlocked) {
+        EXPECT_EQ(lockAfter, c.shared ? "shared" : "exclusive");
     }
 }
+
+TABLE_TESTS(Results, HeldLocksAreWaitedForBriefly, kHeld, checkHeld);
 
 // One caller's exclusive lock covers every run it starts, side by side: a
 // lock cannot tell them apart.

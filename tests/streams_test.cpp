@@ -120,11 +120,7 @@ const StreamCase kStreams[] = {
      calculatorUsage + badOperator("x"), 1, {}},
 };
 
-TEST(Streams, FailedStreamsFailTheRunAfterTheFiles)
-{
-    for (const auto &row : kStreams)
-        checkStreams(row);
-}
+TABLE_TESTS(Streams, FailedStreamsFailTheRunAfterTheFiles, kStreams, checkStreams);
 
 // A non-blocking standard output whose reader is slow is waited for: the
 // report arrives whole, through a pipe, a socket or a terminal.
