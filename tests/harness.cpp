@@ -354,32 +354,33 @@ Listing Sandbox::listing(const std::string &inside) const
     return result;
 }
 
-Result Sandbox::run(const char *program, const std::vector<std::string> &args,
-                    const Options &options) const
-{
-    std::string workDir = options.inside.empty() ? path_ : path_ + "/" + options.inside;
-    if (options.removeWorkingDir) {
-        workDir = path_ + "/.gone";
-        if (::mkdir(workDir.c_str(), 0755) != 0)
-            fail("mkdir " + workDir);
-    }
+namespace {
 
-    // With flock failing, noflock runs the program.
+// What a run sets up for its child, and the test's ends of it.
+struct Launch {
+    std::string workDir;
     std::vector<char *> argv;
-    if (options.flockFailsNoLock)
-        argv.push_back(const_cast<char *>(NOFLOCK_PATH));
-    argv.push_back(const_cast<char *>(program));
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int inPipe[2] = {-1, -1};
+    int outTarget = -1;  // the child's standard output
+    int slowEnd = -1;    // a slow reader's copy of that, to see it full
+    int fifo = -1;       // Options::inheritedFifo
+    int full = -1;       // Options::fullFifo, and how much the test put in it
+    size_t filled = 0;
+    // What the child inherits beyond its standard streams: pairs of the
+    // test's descriptor and the number the child gets it as, in order.
+    std::vector<std::pair<int, int>> inherits;
+    pid_t pid = -1;
+};
 
-    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+// The child's standard output: a pipe to the test, which a slow reader
+// makes non-blocking on the child's side (one page long, or a socket or a
+// terminal instead), or a file of the sandbox.
+void prepareStandardOutput(Launch *l, const Options &options, const std::string &path)
+{
+    if (::pipe2(l->outPipe, O_CLOEXEC) != 0 || ::pipe2(l->errPipe, O_CLOEXEC) != 0)
         fail("pipe");
-    // The child's standard output: a pipe to the test, which a slow
-    // reader makes non-blocking on the child's side and one page long, or
-    // a file.
-    int slowEnd = -1;
     if (options.stdoutTo == Stream::SlowSocket) {
         int ends[2];
         int small = 4096;
@@ -387,10 +388,10 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
             ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small) != 0 ||
             ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0)
             fail("slow socket");
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        outPipe[0] = ends[0];
-        outPipe[1] = ends[1];
+        ::close(l->outPipe[0]);
+        ::close(l->outPipe[1]);
+        l->outPipe[0] = ends[0];
+        l->outPipe[1] = ends[1];
     }
     if (options.stdoutTo == Stream::SlowTerminal) {
         int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -402,159 +403,167 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         ::cfmakeraw(&raw);
         if (::tcsetattr(slave, TCSANOW, &raw) != 0)
             fail("slow terminal");
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        outPipe[0] = master;
-        outPipe[1] = slave;
+        ::close(l->outPipe[0]);
+        ::close(l->outPipe[1]);
+        l->outPipe[0] = master;
+        l->outPipe[1] = slave;
     }
     if (options.stdoutTo == Stream::SlowReader || options.stdoutTo == Stream::SlowSocket ||
         options.stdoutTo == Stream::SlowTerminal) {
-        if (::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0 ||
-            (options.stdoutTo == Stream::SlowReader && ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096) < 0))
+        if (::fcntl(l->outPipe[1], F_SETFL, O_NONBLOCK) != 0 ||
+            (options.stdoutTo == Stream::SlowReader && ::fcntl(l->outPipe[0], F_SETPIPE_SZ, 4096) < 0))
             fail("slow reader");
-        slowEnd = ::fcntl(outPipe[1], F_DUPFD_CLOEXEC, 0);
-        if (slowEnd < 0)
+        l->slowEnd = ::fcntl(l->outPipe[1], F_DUPFD_CLOEXEC, 0);
+        if (l->slowEnd < 0)
             fail("slow reader");
     }
-    int outTarget = outPipe[1];
+    l->outTarget = l->outPipe[1];
     if (options.stdoutTo == Stream::File) {
-        outTarget = ::open((path_ + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (outTarget < 0)
+        l->outTarget = ::open((path + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (l->outTarget < 0)
             fail("open " + options.stdoutFile);
     }
+}
+
+// Standard input, the FIFOs the test holds, and what else the child
+// inherits.
+void prepareInputs(Launch *l, const Options &options, const std::string &path)
+{
     if (!options.input.empty()) {
-        if (::pipe2(inPipe, O_CLOEXEC) != 0)
+        if (::pipe2(l->inPipe, O_CLOEXEC) != 0)
             fail("pipe");
-        writeAll(inPipe[1], options.input);
-        ::close(inPipe[1]);
+        writeAll(l->inPipe[1], options.input);
+        ::close(l->inPipe[1]);
     }
-    int fifo = -1;
     if (!options.inheritedFifo.empty()) {
-        fifo = ::open((path_ + "/" + options.inheritedFifo).c_str(), O_RDWR | O_CLOEXEC);
-        if (fifo < 0)
+        l->fifo = ::open((path + "/" + options.inheritedFifo).c_str(), O_RDWR | O_CLOEXEC);
+        if (l->fifo < 0)
             fail("open " + options.inheritedFifo);
     }
-
     // A full FIFO: the test holds it open as its reader and fills it.
-    int full = -1;
-    size_t filled = 0;
     if (!options.fullFifo.empty()) {
-        full = ::open((path_ + "/" + options.fullFifo).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (full < 0)
+        l->full = ::open((path + "/" + options.fullFifo).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (l->full < 0)
             fail("open " + options.fullFifo);
         static const char filler[4096] = {};
-        for (ssize_t n; (n = ::write(full, filler, sizeof filler)) > 0;)
-            filled += static_cast<size_t>(n);
+        for (ssize_t n; (n = ::write(l->full, filler, sizeof filler)) > 0;)
+            l->filled += static_cast<size_t>(n);
     }
-
-    // What the child inherits beyond its standard streams: pairs of the
-    // test's descriptor and the number the child gets it as, in order.
-    std::vector<std::pair<int, int>> inherits;
     for (int i = 0; i < options.inheritedPipes; i++) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             fail("pipe");
         ::close(ends[0]);
-        inherits.emplace_back(ends[1], 3 + i);
+        l->inherits.emplace_back(ends[1], 3 + i);
     }
-    int given = fifo >= 0 ? fifo : options.inheritedDescriptor;
+    int given = l->fifo >= 0 ? l->fifo : options.inheritedDescriptor;
     if (given >= 0)
-        inherits.emplace_back(given, options.inheritedAs);
+        l->inherits.emplace_back(given, options.inheritedAs);
     if (options.alsoInherited >= 0)
-        inherits.emplace_back(options.alsoInherited, options.inheritedAs + 1);
+        l->inherits.emplace_back(options.alsoInherited, options.inheritedAs + 1);
+}
 
-    pid_t pid = ::fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0) {
-        // Child: only async-signal-safe calls from here on.
-        if (::chdir(workDir.c_str()) != 0)
-            ::_exit(126);
-        if (options.removeWorkingDir && ::rmdir(workDir.c_str()) != 0)
-            ::_exit(126);
-        redirect(1, options.stdoutTo, outTarget, errPipe[1]);
-        redirect(2, options.stderrTo, errPipe[1], errPipe[1]);
-        if (inPipe[0] >= 0)
-            ::dup2(inPipe[0], 0);
-        else
-            ::close(0);
-        // Out of the way of every number they are given as first, then
-        // each at its number.
-        for (auto &[from, as] : inherits)
-            from = ::fcntl(from, F_DUPFD_CLOEXEC, 512);
-        for (const auto &[from, as] : inherits)
-            ::dup2(from, as);
-        // Nothing else that the test inherited reaches the program.
-        unsigned next = 3;
-        for (const auto &[from, as] : inherits) {
-            if (static_cast<unsigned>(as) > next)
-                closeRange(next, static_cast<unsigned>(as) - 1);
-            next = std::max(next, static_cast<unsigned>(as) + 1);
-        }
-        closeRange(next, ~0u);
-        if (options.blockSigpipe) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            ::sigprocmask(SIG_BLOCK, &pipe, nullptr);
-        }
-        ::umask(static_cast<mode_t>(options.umask));
-        // SIGXFSZ keeps its default action: the programs must not die of it.
-        if (options.fileSizeLimit >= 0) {
-            struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
-                                   static_cast<rlim_t>(options.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.openFileLimit >= 0) {
-            struct rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
-                                   static_cast<rlim_t>(options.openFileLimit)};
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-        }
-        if (options.withoutProc && !hideProc())
-            ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+// The child: its directory, streams, descriptors, signals, umask and
+// limits, then the program.  Only async-signal-safe calls.
+[[noreturn]] void becomeProgram(Launch *l, const Options &options)
+{
+    if (::chdir(l->workDir.c_str()) != 0)
+        ::_exit(126);
+    if (options.removeWorkingDir && ::rmdir(l->workDir.c_str()) != 0)
+        ::_exit(126);
+    redirect(1, options.stdoutTo, l->outTarget, l->errPipe[1]);
+    redirect(2, options.stderrTo, l->errPipe[1], l->errPipe[1]);
+    if (l->inPipe[0] >= 0)
+        ::dup2(l->inPipe[0], 0);
+    else
+        ::close(0);
+    // Out of the way of every number they are given as first, then each at
+    // its number.
+    for (auto &[from, as] : l->inherits)
+        from = ::fcntl(from, F_DUPFD_CLOEXEC, 512);
+    for (const auto &[from, as] : l->inherits)
+        ::dup2(from, as);
+    // Nothing else that the test inherited reaches the program.
+    unsigned next = 3;
+    for (const auto &[from, as] : l->inherits) {
+        if (static_cast<unsigned>(as) > next)
+            closeRange(next, static_cast<unsigned>(as) - 1);
+        next = std::max(next, static_cast<unsigned>(as) + 1);
     }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (outTarget != outPipe[1])
-        ::close(outTarget);
-    if (fifo >= 0)
-        ::close(fifo);
+    closeRange(next, ~0u);
+    if (options.blockSigpipe) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::sigprocmask(SIG_BLOCK, &pipe, nullptr);
+    }
+    ::umask(static_cast<mode_t>(options.umask));
+    // SIGXFSZ keeps its default action: the programs must not die of it.
+    if (options.fileSizeLimit >= 0) {
+        struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.openFileLimit >= 0) {
+        struct rlimit limit = {static_cast<rlim_t>(options.openFileLimit), static_cast<rlim_t>(options.openFileLimit)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (options.withoutProc && !hideProc())
+        ::_exit(126);
+    ::execv(l->argv[0], l->argv.data());
+    ::_exit(127);
+}
+
+// The test's copies of what only the child needs.
+void closeChildEnds(Launch *l, const Options &options)
+{
+    ::close(l->outPipe[1]);
+    ::close(l->errPipe[1]);
+    if (l->outTarget != l->outPipe[1])
+        ::close(l->outTarget);
+    if (l->fifo >= 0)
+        ::close(l->fifo);
     for (int i = 0; i < options.inheritedPipes; i++)
-        ::close(inherits[static_cast<size_t>(i)].first);
-    // A slow reader lets the child fill the pipe and wait for room in it
-    // (or end) before reading, so that its next write would block: the
-    // pipe is full once its write end is not writable, and the child
-    // waits in poll.  (A terminal whose buffers are full may still poll
-    // as writable to others while its writer sleeps: there the sleep in
-    // poll alone tells.)  Ten seconds at the most.
-    int waitedOn = slowEnd >= 0 ? slowEnd : full;
+        ::close(l->inherits[static_cast<size_t>(i)].first);
+}
+
+// A slow reader lets the child fill the pipe and wait for room in it (or
+// end) before reading, so that its next write would block: the pipe is
+// full once its write end is not writable, and the child waits in poll.
+// (A terminal whose buffers are full may still poll as writable to others
+// while its writer sleeps: there the sleep in poll alone tells.)  Ten
+// seconds at the most.  Then a full FIFO is drained.
+void waitForTheChildToWait(Launch *l, const Options &options)
+{
+    int waitedOn = l->slowEnd >= 0 ? l->slowEnd : l->full;
     bool pollsFull = options.stdoutTo != Stream::SlowTerminal;
     for (int tries = 0; waitedOn >= 0 && tries < 1000; tries++) {
         struct pollfd room = {waitedOn, POLLOUT, 0};
         siginfo_t ended = {};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0 ||
-            ((!pollsFull || ::poll(&room, 1, 0) == 0) && waitsInPoll(pid)))
+        if (::waitid(P_PID, static_cast<id_t>(l->pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0 || ((!pollsFull || ::poll(&room, 1, 0) == 0) && waitsInPoll(l->pid)))
             break;
         struct timespec tick = {0, 10000000L};
         ::nanosleep(&tick, nullptr);
     }
-    for (char buffer[4096]; filled > 0;) {
-        ssize_t n = ::read(full, buffer, std::min(filled, sizeof buffer));
+    for (char buffer[4096]; l->filled > 0;) {
+        ssize_t n = ::read(l->full, buffer, std::min(l->filled, sizeof buffer));
         if (n <= 0)
             fail("drain " + options.fullFifo);
-        filled -= static_cast<size_t>(n);
+        l->filled -= static_cast<size_t>(n);
     }
-    if (slowEnd >= 0) {
-        ::close(slowEnd);
+    if (l->slowEnd >= 0) {
+        ::close(l->slowEnd);
         struct timespec pause = {options.slowReaderPause / 1000, (options.slowReaderPause % 1000) * 1000000L};
         ::nanosleep(&pause, nullptr);
     }
+}
 
-    Result result;
-    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string *sinks[2] = {&result.out, &result.err};
+// Standard output and error, read until both end; the child is killed
+// once the run's time is up.
+void collectStreams(const Launch *l, const Options &options, Result *result)
+{
+    struct pollfd fds[2] = {{l->outPipe[0], POLLIN, 0}, {l->errPipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result->out, &result->err};
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int open = 2;
@@ -564,8 +573,8 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
         long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         long left = options.timeoutSeconds * 1000L - elapsed;
         if (left <= 0) {
-            result.timedOut = true;
-            ::kill(pid, SIGKILL);
+            result->timedOut = true;
+            ::kill(l->pid, SIGKILL);
             break;
         }
         int ready = ::poll(fds, 2, static_cast<int>(left));
@@ -589,35 +598,73 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args,
     for (const struct pollfd &p : fds)
         if (p.fd >= 0)
             ::close(p.fd);
+}
 
+// The child's status and processor time, what it wrote to a full FIFO and
+// what it left of its standard input.
+void reap(Launch *l, Result *result)
+{
     int status = 0;
     struct rusage usage = {};
-    while (::wait4(pid, &status, 0, &usage) < 0)
+    while (::wait4(l->pid, &status, 0, &usage) < 0)
         if (errno != EINTR)
             fail("wait4");
-    result.processorMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
-                                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (full >= 0) {
+    result->processorMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (l->full >= 0) {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(full, buffer, sizeof buffer)) > 0;)
-            result.fifoBytes.append(buffer, static_cast<size_t>(n));
-        ::close(full);
+        for (ssize_t n; (n = ::read(l->full, buffer, sizeof buffer)) > 0;)
+            result->fifoBytes.append(buffer, static_cast<size_t>(n));
+        ::close(l->full);
     }
-    if (inPipe[0] >= 0) {
-        ::fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
+    if (l->inPipe[0] >= 0) {
+        ::fcntl(l->inPipe[0], F_SETFL, O_NONBLOCK);
         char buffer[4096];
-        for (ssize_t n; (n = ::read(inPipe[0], buffer, sizeof buffer)) > 0;)
-            result.unreadInput.append(buffer, static_cast<size_t>(n));
-        ::close(inPipe[0]);
+        for (ssize_t n; (n = ::read(l->inPipe[0], buffer, sizeof buffer)) > 0;)
+            result->unreadInput.append(buffer, static_cast<size_t>(n));
+        ::close(l->inPipe[0]);
     }
 #ifdef VALUEFILES_COVERAGE
     // Under a file size limit the instrumentation cannot save its counts
     // and says so; that is not the program's output.
     static const std::string gcovError = "libgcov profiling error:";
-    for (size_t at; (at = result.err.find(gcovError)) != std::string::npos;)
-        result.err.erase(at, result.err.find('\n', at) - at + 1);
+    for (size_t at; (at = result->err.find(gcovError)) != std::string::npos;)
+        result->err.erase(at, result->err.find('\n', at) - at + 1);
 #endif
+}
+
+}  // namespace
+
+Result Sandbox::run(const char *program, const std::vector<std::string> &args, const Options &options) const
+{
+    Launch launch;
+    launch.workDir = options.inside.empty() ? path_ : path_ + "/" + options.inside;
+    if (options.removeWorkingDir) {
+        launch.workDir = path_ + "/.gone";
+        if (::mkdir(launch.workDir.c_str(), 0755) != 0)
+            fail("mkdir " + launch.workDir);
+    }
+    // With flock failing, noflock runs the program.
+    if (options.flockFailsNoLock)
+        launch.argv.push_back(const_cast<char *>(NOFLOCK_PATH));
+    launch.argv.push_back(const_cast<char *>(program));
+    for (const std::string &arg : args)
+        launch.argv.push_back(const_cast<char *>(arg.c_str()));
+    launch.argv.push_back(nullptr);
+
+    prepareStandardOutput(&launch, options, path_);
+    prepareInputs(&launch, options, path_);
+    launch.pid = ::fork();
+    if (launch.pid < 0)
+        fail("fork");
+    if (launch.pid == 0)
+        becomeProgram(&launch, options);
+    closeChildEnds(&launch, options);
+    waitForTheChildToWait(&launch, options);
+    Result result;
+    collectStreams(&launch, options, &result);
+    reap(&launch, &result);
     return result;
 }
 
