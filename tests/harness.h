@@ -179,13 +179,16 @@ std::vector<uint64_t> testSeeds(std::vector<uint64_t> fixed);
 // Every row of table, an array of rows that each have a title, as a test
 // of its own named SUITE/NAME.row/TITLE, checked by check(row): a failure
 // names its row, and one row runs alone with --gtest_filter='*/TITLE'.
+// The names are declared, so they take no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TABLE_TESTS(suite, name, table, check)                                                          \
     class name : public ::testing::TestWithParam<size_t> {};                                           \
-    TEST_P(name, row) { check(table[GetParam()]); }                                                     \
-    INSTANTIATE_TEST_SUITE_P(suite, name, ::testing::Range<size_t>(0, std::size(table)),                \
+    TEST_P(name, row) { (check)((table)[GetParam()]); }                                                     \
+    INSTANTIATE_TEST_SUITE_P(suite, name, ::testing::Range<size_t>(0, std::size((table))),                \
                              [](const ::testing::TestParamInfo<size_t> &info) {                         \
-                                 return std::string(table[info.param].title);                           \
+                                 return std::string((table)[info.param].title);                           \
                              })
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Shorthands for expected texts.
 std::string blanks(int count);
