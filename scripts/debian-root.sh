@@ -3,10 +3,12 @@
 # testing on demand), made with debootstrap from the Debian mirror that
 # this machine's apt uses.  The root is kept for the next check in
 # ROOTS/SUITE (ROOTS: /var/cache/valuefiles by default), outside the
-# checkout; the checkout is copied into it as it stands.  There, as root,
-# it runs the README's set-up and test commands, lint and the whole suite
-# on riscv64, or COMMAND instead; every test must run: a skipped one fails
-# the check.
+# checkout, with a copy of it as debootstrap left it; with FRESH=1 the run
+# works in a throwaway root made from that copy instead, which nothing
+# has been installed in.  The checkout is copied into the root as it
+# stands, in /src.  There, as root, it runs the README's set-up and test
+# commands, lint and the whole suite on riscv64, or COMMAND instead (in
+# /src); every test must run: a skipped one fails the check.
 #
 # Every mount lives in a mount namespace of this run's own, with a process
 # namespace whose first process ends every other: whatever ends the run
@@ -21,6 +23,7 @@ suite=${1:-trixie}
 roots=${ROOTS:-/var/cache/valuefiles}
 stage=$roots/$suite
 root=$stage/root
+[ "${FRESH:-}" != 1 ] || root=$stage/fresh
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "debian-root.sh needs root (debootstrap, chroot, mounts): sudo scripts/debian-root.sh $suite" >&2
@@ -39,7 +42,9 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$root" ]; then
     mkdir "$root/src"
     git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src"
     if [ $# -gt 0 ]; then
-        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+        # shellcheck disable=SC2016  # expanded inside the root
+        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+            sh -c 'cd /src && exec "$@"' sh "$@"
     fi
     # shellcheck disable=SC2016  # expanded inside the root
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true sh -euc '
@@ -65,7 +70,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*
     /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | grep -v -e security -e '^$' | head -n 1)
 [ -n "$mirror" ] || { echo "debian-root.sh: no Debian mirror in this machine's apt sources" >&2; exit 1; }
 
-if [ ! -e "$stage/complete" ]; then
+if [ ! -e "$stage/complete" ] || [ ! -e "$stage/pristine.tar" ]; then
     command -v debootstrap >/dev/null 2>&1 || scripts/apt-install.sh debootstrap
     if [ -n "$(mountedUnder "$stage")" ]; then
         echo "debian-root.sh: $stage has file systems mounted under it; it is not removed:" >&2
@@ -73,21 +78,31 @@ if [ ! -e "$stage/complete" ]; then
         exit 1
     fi
     rm -rf --one-file-system "$stage"
-    mkdir -p "$root"
+    mkdir -p "$stage/root"
     # debootstrap names the suites it knows; any newer one is made as sid is.
     script=
     [ -e "/usr/share/debootstrap/scripts/$suite" ] || script=/usr/share/debootstrap/scripts/sid
-    echo "debian-root.sh: making a Debian $suite root from $mirror in $root"
+    echo "debian-root.sh: making a Debian $suite root from $mirror in $stage/root"
     # shellcheck disable=SC2086  # no script: no word
-    debootstrap --variant=minbase "$suite" "$root" "$mirror" $script >"$stage/debootstrap.log" 2>&1 ||
+    debootstrap --variant=minbase "$suite" "$stage/root" "$mirror" $script >"$stage/debootstrap.log" 2>&1 ||
         { tail -n 20 "$stage/debootstrap.log" >&2; exit 1; }
     # A suite that changes every day may be served with a Release file that
     # has just expired: inside this throwaway root alone, that is accepted.
     case $suite in
     testing | forky | sid | unstable)
-        echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99valid-until" ;;
+        echo 'Acquire::Check-Valid-Until "false";' >"$stage/root/etc/apt/apt.conf.d/99valid-until" ;;
     esac
+    tar -C "$stage/root" -cf "$stage/pristine.tar" .
     touch "$stage/complete"
+fi
+if [ "${FRESH:-}" = 1 ]; then
+    if [ -n "$(mountedUnder "$root")" ]; then
+        echo "debian-root.sh: $root has file systems mounted under it; it is not removed" >&2
+        exit 1
+    fi
+    rm -rf --one-file-system "$root"
+    mkdir "$root"
+    tar -C "$root" -xf "$stage/pristine.tar"
 fi
 
 log=$stage/check.log

@@ -7,9 +7,9 @@
 #                   for the sanitizers and the fuzzer (the release's own
 #                   version of each), clang-tidy, cppcheck,
 #                   the shell script checker, gcov, the package tools
-#                   (dpkg-dev, lintian, file).
+#                   (dpkg-dev, debhelper, lintian, file).
 #   setup.sh package  also what scripts/package.sh needs (dpkg-dev,
-#                   lintian, file).
+#                   debhelper, lintian, file).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
 #   setup.sh cross [TARGET...]  also what scripts/cross.sh needs for each
@@ -40,8 +40,8 @@ need man man-db
 need /usr/include/fuse3/fuse.h libfuse3-dev
 need fusermount3 fuse3
 packageTools() {
-    need dpkg-deb dpkg
-    need dpkg-shlibdeps dpkg-dev
+    need dpkg-buildpackage dpkg-dev
+    need dh debhelper
     need lintian lintian
     need file file
 }

@@ -1,0 +1,42 @@
+#!/bin/sh
+# The package built, checked and tested as Debian does its own, inside a
+# clean root (FRESH=1 scripts/debian-root.sh SUITE sh scripts/debian-package.sh
+# runs it there, as root): the build dependencies alone, installed from the
+# source package; the source and binary packages built by an ordinary user;
+# lintian on both (any error or warning fails); autopkgtest against the
+# built package; reprotest over the binary package's build, to the same
+# bytes.
+set -eu
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+apt-get -q update
+apt-get -q install -y --no-install-recommends dpkg-dev
+apt-get -q build-dep -y --no-install-recommends ./
+# The builder: an ordinary user, in a copy of the source that it owns.
+id builder >/dev/null 2>&1 || useradd --create-home builder
+work=/home/builder/work
+rm -rf --one-file-system "$work"
+mkdir -p "$work/valuefiles"
+cp -a . "$work/valuefiles"
+chown -R builder:builder "$work"
+echo "== dpkg-buildpackage (source and binary), as an ordinary user"
+su builder -c "cd $work/valuefiles && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; exit 1; }
+grep -E 'tests passed|did not run|Skipped' "$work/build.log" || true
+ls "$work"
+
+echo "== lintian, source and binary"
+apt-get -q install -y --no-install-recommends lintian >/dev/null
+su builder -c "lintian --fail-on error,warning $work/valuefiles_*.changes"
+
+echo "== autopkgtest against the built package"
+apt-get -q install -y --no-install-recommends autopkgtest >/dev/null
+autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
+
+echo "== reprotest"
+apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal >/dev/null
+cd "$work/valuefiles"
+# Left out: user_group, which needs a second user to build as, given here;
+# domain_host, which needs a user namespace, which a chroot is denied.
+reprotest --vary=user_group.available+=builder --vary=-domain_host \
+    . 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' '../*.deb' -- null
