@@ -34,9 +34,13 @@ apt-get -q install -y --no-install-recommends autopkgtest >/dev/null
 autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
 
 echo "== reprotest"
-apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal >/dev/null
+apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal sudo >/dev/null
 cd "$work/valuefiles"
-# Left out: user_group, which needs a second user to build as, given here;
-# domain_host, which needs a user namespace, which a chroot is denied.
+# fileordering mounts a shuffling FUSE file system, whose mount helper
+# reads the mount table by the name a minimal root lacks.
+[ -e /etc/mtab ] || ln -s ../proc/self/mounts /etc/mtab
+# user_group builds as the ordinary user too, through sudo;
+# left out: domain_host, which needs a user namespace, which a chroot is
+# denied.
 reprotest --vary=user_group.available+=builder --vary=-domain_host \
-    . 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' '../*.deb' -- null
+    -c 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' . '../*.deb' -- null
