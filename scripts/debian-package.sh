@@ -36,11 +36,18 @@ autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
 echo "== reprotest"
 apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal sudo >/dev/null
 cd "$work/valuefiles"
-# fileordering mounts a shuffling FUSE file system, whose mount helper
-# reads the mount table by the name a minimal root lacks.
+# fileordering mounts a shuffling FUSE file system as the builder, whose
+# mount helper reads the mount table by the name a minimal root lacks.
 [ -e /etc/mtab ] || ln -s ../proc/self/mounts /etc/mtab
 # user_group builds as the ordinary user too, through sudo;
 # left out: domain_host, which needs a user namespace, which a chroot is
 # denied.
-reprotest --vary=user_group.available+=builder --vary=-domain_host \
+# fileordering too where the builder cannot use FUSE (a /dev/fuse open to
+# root alone, as on some virtual machines).
+fileordering=
+if ! su builder -s /bin/sh -c 'test -r /dev/fuse && test -w /dev/fuse'; then
+    echo "reprotest: file order left out: /dev/fuse is not open to an ordinary user here"
+    fileordering=--vary=-fileordering
+fi
+reprotest --vary=user_group.available+=builder --vary=-domain_host $fileordering \
     -c 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' . '../*.deb' -- null
