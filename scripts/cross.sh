@@ -79,7 +79,7 @@ if [ "$target" = musl ]; then
     cmake -S . -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVALUEFILES_WERROR=ON \
         -DVALUEFILES_PROGRAMS="$PWD/$dir/bin" >/dev/null
     build "$tests"
-    ctest --test-dir "$tests" --output-on-failure -j2
+    ctest --test-dir "$tests" --output-on-failure -j4
     exit 0
 fi
 
@@ -103,4 +103,5 @@ cmake --build "$dir" --target pairCalc >/dev/null
 "$dir/bin/pairCalc" --version >/dev/null 2>&1 || refuse "a registered emulator ($qemu through binfmt_misc)"
 "$dir/bin/pairCalc" --version
 build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j2
+# Four at a time, as the test command: most rows wait rather than compute.
+ctest --test-dir "$dir" --output-on-failure -j4
