@@ -34,20 +34,20 @@ apt-get -q install -y --no-install-recommends autopkgtest >/dev/null
 autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
 
 echo "== reprotest"
-apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal sudo >/dev/null
+apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal >/dev/null
 cd "$work/valuefiles"
-# fileordering mounts a shuffling FUSE file system as the builder, whose
-# mount helper reads the mount table by the name a minimal root lacks.
+# fileordering mounts a shuffling FUSE file system, whose mount helper
+# reads the mount table by the name a minimal root lacks.
 [ -e /etc/mtab ] || ln -s ../proc/self/mounts /etc/mtab
-# user_group builds as the ordinary user too, through sudo;
-# left out: domain_host, which needs a user namespace, which a chroot is
-# denied.
-# fileordering too where the builder cannot use FUSE (a /dev/fuse open to
-# root alone, as on some virtual machines).
+# Left out: domain_host, which needs a user namespace, which a chroot is
+# denied; user_group, whose second build, as another user, cannot install
+# dpkg-genbuildinfo's file beside the build (the package built by root and
+# by an ordinary user is compared by CI instead).
+# fileordering too where FUSE cannot be used (no /dev/fuse).
 fileordering=
-if ! su builder -s /bin/sh -c 'test -r /dev/fuse && test -w /dev/fuse'; then
-    echo "reprotest: file order left out: /dev/fuse is not open to an ordinary user here"
+if [ ! -c /dev/fuse ]; then
+    echo "reprotest: file order left out: there is no /dev/fuse here"
     fileordering=--vary=-fileordering
 fi
-reprotest --vary=user_group.available+=builder --vary=-domain_host $fileordering \
+reprotest --vary=-user_group --vary=-domain_host $fileordering \
     -c 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' . '../*.deb' -- null
