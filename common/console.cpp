@@ -97,7 +97,8 @@ static void putName(Stream *stream, const char *name)
 static void putDecimal(Stream *stream, int64_t value)
 {
     char text[decimalRoom];
-    put(stream, text, (size_t)(decimal(text, value) - text));
+    const char *end = decimal(text, value);
+    put(stream, text, (size_t)(end - text));
 }
 
 void outText(const char *text)

@@ -13,15 +13,15 @@ sources="common/decimal.cpp common/valuefile.cpp common/lock.cpp common/inherite
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in
-# system headers on every file.
+# system headers on every file, and from version 21 on names each file.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086  # one word per file
 if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp >"$log" 2>&1; then
-    grep -v 'warnings generated\.$' "$log"
+    grep -v -e 'warnings generated\.$' -e '^\[[0-9]*/[0-9]*\] Processing file ' "$log"
     exit 1
 fi
-grep -v 'warnings generated\.$' "$log" || true
+grep -v -e 'warnings generated\.$' -e '^\[[0-9]*/[0-9]*\] Processing file ' "$log" || true
 
 echo "cppcheck"
 # constParameter asks for a const argv in main, which its signature does
