@@ -6,8 +6,10 @@
 # part that is missing.
 #   ARCH   an architecture of the Debian release this runs on, other than
 #          this machine's, with Debian's cross compiler: programs and tests
-#          are linked statically, so that the emulated programs need no
-#          libraries of their architecture at run time.  i386 runs natively
+#          are linked statically, against the cross compiler's own C
+#          library and a GoogleTest built from its source, so that nothing
+#          of the target's architecture is installed beside this machine's
+#          (whose C library may be newer than the target's can be).  i386 runs natively
 #          where the kernel runs 32-bit x86 programs; the others (and i386
 #          elsewhere) run through qemu-user, registered with binfmt_misc.
 #          The tests' file system is the one built for this machine.
@@ -91,13 +93,13 @@ esac
 arch=$target
 crossTools "$arch" || { echo "cross.sh: no cross compiler is known here for $arch" >&2; exit 2; }
 command -v "$triplet-g++" >/dev/null 2>&1 || refuse "its cross compiler ($triplet-g++)"
-dpkg -s "libgtest-dev:$arch" >/dev/null 2>&1 || refuse "GoogleTest of its own (libgtest-dev:$arch)"
+[ -e /usr/src/googletest/googletest/CMakeLists.txt ] || refuse "GoogleTest's source (googletest)"
 
 native=$(nativeTestFs)
 cmake -S . -B "$dir" -G Ninja \
     -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triplet-g++" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVALUEFILES_WERROR=ON \
-    -DCMAKE_EXE_LINKER_FLAGS=-static \
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DVALUEFILES_GTEST_SOURCE=/usr/src/googletest \
     -DVALUEFILES_TESTFS="$native" >/dev/null
 cmake --build "$dir" --target pairCalc >/dev/null
 "$dir/bin/pairCalc" --version >/dev/null 2>&1 || refuse "a registered emulator ($qemu through binfmt_misc)"

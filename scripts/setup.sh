@@ -14,12 +14,10 @@
 #                   valgrind, time).
 #   setup.sh cross [TARGET...]  also what scripts/cross.sh needs for each
 #                   target (all of `cross.sh --list` and musl by default):
-#                   the architecture added to dpkg, Debian's cross
-#                   compiler, that architecture's GoogleTest and C library,
-#                   qemu-user with the emulator registered with
-#                   binfmt_misc; for musl, musl-tools.  An architecture
-#                   whose packages cannot be installed is taken out of
-#                   dpkg again if this run added it.
+#                   Debian's cross compiler (with its own C library),
+#                   GoogleTest's source, qemu-user with the emulator
+#                   registered with binfmt_misc; for musl, musl-tools.
+#                   Nothing of another architecture is added to dpkg.
 # Installing needs root: run by another user it asks sudo, where there is
 # one.
 # Usage: setup.sh [ci | package | bench | cross [TARGET...]]
@@ -107,21 +105,14 @@ for target in "$@"; do
     *) echo "setup.sh: $target is no architecture of $(releaseName) besides this machine's" >&2; exit 2 ;;
     esac
     crossTools "$target" || { echo "setup.sh: no cross compiler is known here for $target" >&2; exit 2; }
-    added=
-    if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
-        $as_root dpkg --add-architecture "$target"
-        added=$target
-    fi
     command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
-    # The libraries of another architecture must match this one's libc.
-    dpkg -s "libgtest-dev:$target" >/dev/null 2>&1 || packages="$packages libgtest-dev:$target libc6:$target libc6-dev:$target"
+    need /usr/src/googletest/googletest/CMakeLists.txt googletest
     need "$qemu" qemu-user
     if [ "$target" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
         apt-cache show qemu-user-binfmt >/dev/null 2>&1; then
         packages="$packages qemu-user-binfmt"
     fi
     if ! (install cross); then
-        [ -z "$added" ] || $as_root dpkg --remove-architecture "$added"
         echo "setup.sh: the cross tools of $target cannot be installed from $(releaseName) (apt's lines above)" >&2
         exit 1
     fi
