@@ -5,7 +5,6 @@
 //        pairCalc --help | --version
 
 #include <cstdint>
-#include <iterator>
 
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "valuefile.h"
 
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
+static const size_t operandCount = sizeof operandNames / sizeof operandNames[0];
 
 // Writes text as it stands, never as a format, to standard output when
 // toError is 0 and to standard error otherwise.
@@ -97,7 +97,7 @@ static const Operation *chooseOperator(const char *last)
 static bool openOperands(int operands, int files[2])
 {
     bool opened = true;
-    for (size_t i = 0; i < std::size(operandNames) && i < (size_t)operands; i++) {
+    for (size_t i = 0; i < operandCount && i < (size_t)operands; i++) {
         files[i] = openValueFile(operandNames[i]);
         opened = opened && files[i] >= 0;
     }
@@ -118,7 +118,7 @@ static bool readOperands(int operands, const int files[2], int32_t values[2])
         { "\nError: the value in the file associated to the abstract name ", " is outside the signed 32-bit span\n" },
         { "\nError: the file associated to the abstract name ", " can not be read\n" },
     };
-    for (size_t i = 0; i < std::size(operandNames) && i < (size_t)operands; i++) {
+    for (size_t i = 0; i < operandCount && i < (size_t)operands; i++) {
         ValueRead result = readInt32(files[i], &values[i]);
         close(files[i]);
         if (result != valueFound) {
