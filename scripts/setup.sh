@@ -119,12 +119,14 @@ for target in "$@"; do
     packages=""
     command -v "$qemu" >/dev/null 2>&1 || { echo "setup.sh: $(releaseName)'s qemu-user has no $qemu" >&2; exit 1; }
     # The kernel runs the programs through qemu where it cannot run them
-    # itself; the entry is registered in whichever form the release ships.
+    # itself; the entry is registered in whichever form the release ships,
+    # unless it is there already (looked for once binfmt_misc is mounted,
+    # as in a fresh root it may not be).
+    [ -e /proc/sys/fs/binfmt_misc/register ] ||
+        $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     [ ! -e "/proc/sys/fs/binfmt_misc/$qemu" ] || continue
     # Debian leaves 32-bit x86 to the kernel, where it runs them.
     [ "$target" != i386 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || continue
-    [ -e /proc/sys/fs/binfmt_misc/register ] ||
-        $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     if [ "$target" = i386 ]; then
         # qemu-user stands in where the kernel runs no 32-bit x86.
         i386Entry=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:'
