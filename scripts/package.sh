@@ -13,6 +13,9 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
 . scripts/owner.sh
 build=${1:-build/package}
+# The modes of what is packed (the control files among them) come from
+# the umask: fixed, so that every user gets the same bytes.
+umask 022
 
 missing=""
 for tool in dpkg-buildpackage dh lintian cmake ninja g++; do
@@ -23,11 +26,16 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 
-# The source as it stands, tracked and new files alike, in a directory of
-# its own: dpkg-buildpackage leaves the package beside it.
+# The source as it stands, in a directory of its own: dpkg-buildpackage
+# leaves the package beside it.
 rm -rf --one-file-system "$build"
 mkdir -p "$build/source"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$build/source"
+# An exported tarball has no git: all of it but the build directory.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
+else
+    tar --exclude=./build -cf - .
+fi | tar -xf - -C "$build/source"
 (cd "$build/source" && dpkg-buildpackage -b -us -uc >../build.log 2>&1) || { cat "$build/build.log" >&2; exit 1; }
 package=$(ls "$build"/valuefiles_*.deb)
 
