@@ -6,7 +6,7 @@
 # warning fails), unpacks it into a scratch root and runs the typical road
 # with the unpacked programs.  Its last line is the package's path.  The
 # package is the same bytes from a clone and from an exported tarball,
-# whoever builds it and whatever the umask.
+# whoever builds it, wherever and whatever the umask.
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
 cd "$(dirname "$0")/.."
