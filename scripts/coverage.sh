@@ -16,6 +16,7 @@ cmake --build "$build" >/dev/null
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" --output-on-failure -j2 >/dev/null
 
+build=$(cd "$build" && pwd)
 report=$build/coverage
 rm -rf "$report"
 mkdir -p "$report"
@@ -29,10 +30,11 @@ for unit in common/decimal:common common/valuefile:common common/lock:common com
     source=${unit%%:*}
     target=${unit#*:}
     name=${source#*/}
-    counts=$PWD/$build/${source%/*}/CMakeFiles/$target.dir/$name.cpp.gcda
+    counts=$build/${source%/*}/CMakeFiles/$target.dir/$name.cpp.gcda
     # gcov writes its annotated copy of the source (*.gcov) where it runs.
     line=$(cd "$report" && gcov "$counts" |
            awk '/^File .*\.cpp/ { want = 1 } want && /^Lines executed:/ { print; exit }')
+    [ -n "$line" ] || { echo "coverage.sh: gcov gave no figure for $source" >&2; exit 1; }
     # "Lines executed:97.50% of 80"
     percent=${line#Lines executed:}
     percent=${percent%%%*}
