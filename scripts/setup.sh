@@ -12,12 +12,13 @@
 #                   debhelper, lintian, file).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
-#   setup.sh cross [TARGET...]  also what scripts/cross.sh needs for each
-#                   target (all of `cross.sh --list` and musl by default):
-#                   Debian's cross compiler (with its own C library),
-#                   GoogleTest's source, qemu-user with the emulator
-#                   registered with binfmt_misc; for musl, musl-tools.
-#                   Nothing of another architecture is added to dpkg.
+#   setup.sh cross [TARGET...]  also what scripts/cross.sh and
+#                   scripts/release.sh need for each target (all of the
+#                   release's by default): Debian's cross compiler (with
+#                   its own C library), qemu-user with the emulator
+#                   registered with binfmt_misc, file; for ARCH-musl,
+#                   musl-dev:ARCH, for which ARCH is added to dpkg (nothing
+#                   else of it is installed).
 # Installing needs root: run by another user it asks sudo, where there is
 # one.
 # Usage: setup.sh [ci | package | bench | cross [TARGET...]]
@@ -92,42 +93,83 @@ cd "$(dirname "$0")/.."
 . scripts/targets.sh
 as_root=
 [ "$(id -u)" -eq 0 ] || as_root=sudo
-# shellcheck disable=SC2046  # one word per architecture
-[ $# -gt 0 ] || set -- $(releaseArchitectures) musl
+native=$(dpkg --print-architecture)
+named=$#
+if [ $# -eq 0 ]; then
+    architectures=$(releaseArchitectures)
+    # shellcheck disable=SC2046,SC2086  # one word per target
+    set -- $architectures $(for arch in "$native" $architectures; do echo "$arch-musl"; done)
+fi
 for target in "$@"; do
-    if [ "$target" = musl ]; then
-        need musl-gcc musl-tools
-        install cross
-        continue
-    fi
-    case " $(releaseArchitectures) " in
-    *" $target "*) ;;
-    *) echo "setup.sh: $target is no architecture of $(releaseName) besides this machine's" >&2; exit 2 ;;
-    esac
-    crossTools "$target" || { echo "setup.sh: no cross compiler is known here for $target" >&2; exit 2; }
+    isReleaseTarget "$target" || { echo "setup.sh: $target is no target of $(releaseName)" >&2; exit 2; }
+done
+
+# A musl target's C library is its architecture's musl-dev, which dpkg
+# takes once the architecture is added (only musl of it is installed).
+for target in "$@"; do
+    arch=${target%-musl}
+    if [ "$arch" = "$target" ] || [ "$arch" = "$native" ]; then continue; fi
+    dpkg --print-foreign-architectures | grep -qx "$arch" || $as_root dpkg --add-architecture "$arch"
+done
+
+need file file
+musl=
+for target in "$@"; do
+    arch=${target%-musl}
+    crossTools "$arch" || { echo "setup.sh: no cross compiler is known here for $arch" >&2; exit 2; }
     command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
-    need /usr/src/googletest/googletest/CMakeLists.txt googletest
+    [ "$arch" = "$target" ] || musl="$musl $arch"
+    [ "$arch" != "$native" ] || continue
     need "$qemu" qemu-user
-    if [ "$target" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
+    if [ "$arch" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
         apt-cache show qemu-user-binfmt >/dev/null 2>&1; then
         packages="$packages qemu-user-binfmt"
     fi
+done
+if ! (install cross); then
+    echo "setup.sh: the cross tools of $* cannot be installed from $(releaseName) (apt's lines above)" >&2
+    exit 1
+fi
+packages=""
+
+# musl-dev of each architecture for which the release has it (apt knows
+# now); one for which it has none is refused where named, and only noted
+# where the targets are all of the release's.
+if [ -n "$musl" ]; then
+    # shellcheck disable=SC2046  # one word per package
+    has=" $(apt-cache show --no-all-versions $(for arch in $musl; do echo "musl-dev:$arch"; done) 2>/dev/null |
+        sed -n 's/^Architecture: //p' | tr '\n' ' ')"
+    for arch in $musl; do
+        case $has in
+        *" $arch "*) dpkg -s "musl-dev:$arch" >/dev/null 2>&1 || packages="$packages musl-dev:$arch" ;;
+        *) if [ "$named" -gt 0 ]; then
+               echo "setup.sh: $(releaseName) has no musl for $arch" >&2
+               exit 1
+           fi
+           echo "setup.sh: $(releaseName) has no musl for $arch: no $arch-musl target" ;;
+        esac
+    done
     if ! (install cross); then
-        echo "setup.sh: the cross tools of $target cannot be installed from $(releaseName) (apt's lines above)" >&2
+        echo "setup.sh: musl for$musl cannot be installed from $(releaseName) (apt's lines above)" >&2
         exit 1
     fi
-    packages=""
+fi
+
+# The kernel runs the programs through qemu where it cannot run them
+# itself; each entry is registered in whichever form the release ships,
+# unless it is there already (looked for once binfmt_misc is mounted, as
+# in a fresh root it may not be).
+[ -e /proc/sys/fs/binfmt_misc/register ] ||
+    $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+for target in "$@"; do
+    arch=${target%-musl}
+    [ "$arch" != "$native" ] || continue
+    crossTools "$arch"
     command -v "$qemu" >/dev/null 2>&1 || { echo "setup.sh: $(releaseName)'s qemu-user has no $qemu" >&2; exit 1; }
-    # The kernel runs the programs through qemu where it cannot run them
-    # itself; the entry is registered in whichever form the release ships,
-    # unless it is there already (looked for once binfmt_misc is mounted,
-    # as in a fresh root it may not be).
-    [ -e /proc/sys/fs/binfmt_misc/register ] ||
-        $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     [ ! -e "/proc/sys/fs/binfmt_misc/$qemu" ] || continue
     # Debian leaves 32-bit x86 to the kernel, where it runs them.
-    [ "$target" != i386 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || continue
-    if [ "$target" = i386 ]; then
+    [ "$arch" != i386 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || continue
+    if [ "$arch" = i386 ]; then
         # qemu-user stands in where the kernel runs no 32-bit x86.
         i386Entry=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:'
         printf '%s' "$i386Entry" | $as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null

@@ -359,6 +359,7 @@ namespace {
 // What a run sets up for its child, and the test's ends of it.
 struct Launch {
     std::string workDir;
+    std::string program;
     std::vector<char *> argv;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -634,6 +635,17 @@ void reap(Launch *l, Result *result)
 #endif
 }
 
+// The program of that name in VALUEFILES_PROGRAMS, where that is set; else
+// the build's own.
+std::string programToRun(const char *program)
+{
+    const char *elsewhere = ::getenv("VALUEFILES_PROGRAMS");
+    if (elsewhere == nullptr || *elsewhere == '\0')
+        return program;
+    const char *slash = std::strrchr(program, '/');
+    return std::string(elsewhere) + "/" + (slash != nullptr ? slash + 1 : program);
+}
+
 }  // namespace
 
 Result Sandbox::run(const char *program, const std::vector<std::string> &args, const Options &options) const
@@ -648,7 +660,8 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args, c
     // With flock failing, noflock runs the program.
     if (options.flockFailsNoLock)
         launch.argv.push_back(const_cast<char *>(NOFLOCK_PATH));
-    launch.argv.push_back(const_cast<char *>(program));
+    launch.program = programToRun(program);
+    launch.argv.push_back(launch.program.data());
     for (const std::string &arg : args)
         launch.argv.push_back(const_cast<char *>(arg.c_str()));
     launch.argv.push_back(nullptr);

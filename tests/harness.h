@@ -12,7 +12,10 @@
 
 namespace harness {
 
-// Paths of the programs under test, handed over by the build.
+// Paths of the programs under test, handed over by the build.  Where the
+// environment's VALUEFILES_PROGRAMS names a directory, the programs of the
+// same names there are run instead: another build's (a cross or static
+// one, or the installed programs), checked by this build of the suite.
 extern const char *const spawnValues;
 extern const char *const prefixTallyReport;
 extern const char *const pairCalc;
