@@ -7,7 +7,7 @@
 # works in a throwaway root made from that copy instead, which nothing
 # has been installed in.  The checkout is copied into the root as it
 # stands, in /src.  There, as root, it runs the README's set-up and test
-# commands, lint and the whole suite on riscv64, or COMMAND instead (in
+# commands, lint and the whole suite on riscv64 (glibc and musl), or COMMAND instead (in
 # /src); every test must run: a skipped one fails the check.
 #
 # Every mount lives in a mount namespace of this run's own, with a process
@@ -55,8 +55,8 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$root" ]; then
         cmake --workflow --preset test
         scripts/setup.sh ci
         scripts/lint.sh build/test
-        scripts/setup.sh cross riscv64
-        scripts/cross.sh riscv64
+        scripts/setup.sh cross riscv64 riscv64-musl
+        scripts/cross.sh riscv64 riscv64-musl
     '
 fi
 
