@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Directory-scale benchmark: spawnValues and PrefixTallyReport against the
+# Directory-scale benchmark: spawnValues and PrefixTallyReport, as built
+# here (glibc) and as released (static, musl), against the
 # system-call floor (bench/floor.c) and against what a user would do
 # otherwise (a shell loop writing value files; awk over the files), at
 # 1,000, 10,000 and 100,000 files; then pairCalc's instructions per run
@@ -34,6 +35,12 @@ done
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null
 bin=$root/$build/bin
+# The release's build, against this machine's musl.
+# shellcheck source=scripts/targets.sh
+. scripts/targets.sh
+static=$(dpkg --print-architecture)-musl
+buildStatic "$static" "$build-static" || { echo "bench: scripts/setup.sh cross $static installs what it needs" >&2; exit 1; }
+sbin=$root/$build-static/bin
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/valuefiles-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -100,51 +107,61 @@ within() { awk -v a="$1" -v b="$2" -v m="$3" 'BEGIN { print (a <= b * m) ? 1 : 0
 for n in $sizes; do
     echo "== $n files" >&2
     # Directories in their steady state: each run replaces or reads n files.
-    for d in gen floor shell read; do rm -rf "${work:?}/$d"; mkdir "$work/$d"; done
+    for d in gen gens floor shell read; do rm -rf "${work:?}/$d"; mkdir "$work/$d"; done
     (cd "$work/gen" && "$bin/spawnValues" "$n" >/dev/null)
+    (cd "$work/gens" && "$sbin/spawnValues" "$n" >/dev/null)
     (cd "$work/floor" && "$floor" write "$n")
     (cd "$work/shell" && shellWrite "$n")
     (cd "$work/read" && "$bin/spawnValues" "$n" >/dev/null)
 
-    declare -a tg=() tf=() ts=() tr=() tfr=() ta=() tf2=()
+    declare -a tg=() tgs=() tf=() ts=() tr=() trs=() tfr=() ta=() tf2=()
     for ((r = 0; r < runs; r++)); do
         tf+=("$(wall "$work/floor" "$floor" write "$n")")
         tg+=("$(wall "$work/gen" "$bin/spawnValues" "$n")")
+        tgs+=("$(wall "$work/gens" "$sbin/spawnValues" "$n")")
         ts+=("$(wall "$work/shell" bash -c 'shellWrite "$0"' "$n")")
         tfr+=("$(wall "$work/read" "$floor" read RANDOMS_)")
         tf2+=("$(wall "$work/read" "$floor" count-read RANDOMS_)")
         tr+=("$(wall "$work/read" "$bin/PrefixTallyReport" RANDOMS_)")
+        trs+=("$(wall "$work/read" "$sbin/PrefixTallyReport" RANDOMS_)")
         ta+=("$(wall "$work/read" bash -c 'awkRead RANDOMS_')")
     done
     wf=$(printf '%s\n' "${tf[@]}" | median); wg=$(printf '%s\n' "${tg[@]}" | median)
     ws=$(printf '%s\n' "${ts[@]}" | median); wfr=$(printf '%s\n' "${tfr[@]}" | median)
     wr=$(printf '%s\n' "${tr[@]}" | median); wa=$(printf '%s\n' "${ta[@]}" | median)
     wf2=$(printf '%s\n' "${tf2[@]}" | median)
+    wgs=$(printf '%s\n' "${tgs[@]}" | median); wrs=$(printf '%s\n' "${trs[@]}" | median)
 
     cf=$(syscalls "$work/floor" "$floor" write "$n"); cg=$(syscalls "$work/gen" "$bin/spawnValues" "$n")
     cs=$(syscalls "$work/shell" bash -c 'shellWrite "$0"' "$n")
     cfr=$(syscalls "$work/read" "$floor" read RANDOMS_); cr=$(syscalls "$work/read" "$bin/PrefixTallyReport" RANDOMS_)
     cf2=$(syscalls "$work/read" "$floor" count-read RANDOMS_)
     ca=$(syscalls "$work/read" bash -c 'awkRead RANDOMS_')
+    cgs=$(syscalls "$work/gens" "$sbin/spawnValues" "$n"); crs=$(syscalls "$work/read" "$sbin/PrefixTallyReport" RANDOMS_)
 
     mf=$(peakRss "$work/floor" "$floor" write "$n"); mg=$(peakRss "$work/gen" "$bin/spawnValues" "$n")
     ms=$(peakRss "$work/shell" bash -c 'shellWrite "$0"' "$n")
     mfr=$(peakRss "$work/read" "$floor" read RANDOMS_); mr=$(peakRss "$work/read" "$bin/PrefixTallyReport" RANDOMS_)
     mf2=$(peakRss "$work/read" "$floor" count-read RANDOMS_)
     ma=$(peakRss "$work/read" bash -c 'awkRead RANDOMS_')
+    mgs=$(peakRss "$work/gens" "$sbin/spawnValues" "$n"); mrs=$(peakRss "$work/read" "$sbin/PrefixTallyReport" RANDOMS_)
     rss[gen$n]=$mg
     rss[read$n]=$mr
 
     row "$n" "floor: write" "$wf" "$cf" "$mf" "$wf" "$cf"
     row "$n" "**spawnValues**" "$wg" "$cg" "$mg" "$wf" "$cf"
+    row "$n" "**spawnValues**, static (musl)" "$wgs" "$cgs" "$mgs" "$wf" "$cf"
     row "$n" "shell loop" "$ws" "$cs" "$ms" "$wf" "$cf"
     row "$n" "floor: read" "$wfr" "$cfr" "$mfr" "$wfr" "$cfr"
     row "$n" "floor: count, then read" "$wf2" "$cf2" "$mf2" "$wfr" "$cfr"
     row "$n" "**PrefixTallyReport**" "$wr" "$cr" "$mr" "$wfr" "$cfr"
+    row "$n" "**PrefixTallyReport**, static (musl)" "$wrs" "$crs" "$mrs" "$wfr" "$cfr"
     row "$n" "awk" "$wa" "$ca" "$ma" "$wfr" "$cfr"
 
     goal "$n files: spawnValues system calls within 1.05x of the floor ($(ratio "$cg" "$cf")x)" "$(within "$cg" "$cf" 1.05)"
     goal "$n files: PrefixTallyReport system calls within 1.05x of the floor ($(ratio "$cr" "$cfr")x)" "$(within "$cr" "$cfr" 1.05)"
+    goal "$n files: static spawnValues system calls within 1.05x of the floor ($(ratio "$cgs" "$cf")x)" "$(within "$cgs" "$cf" 1.05)"
+    goal "$n files: static PrefixTallyReport system calls within 1.05x of the floor ($(ratio "$crs" "$cfr")x)" "$(within "$crs" "$cfr" 1.05)"
     if [ "$n" -ge 10000 ]; then
         goal "$n files: spawnValues median wall time within 1.10x of the floor ($(ratio "$wg" "$wf")x)" "$(within "$wg" "$wf" 1.10)"
         goal "$n files: PrefixTallyReport median wall time within 1.10x of the floor ($(ratio "$wr" "$wfr")x; $(ratio "$wr" "$wf2")x of the floor that counts first)" "$(within "$wr" "$wfr" 1.10)"
@@ -184,7 +201,7 @@ report="# Benchmark results
 - date: $(date -u '+%Y-%m-%d %H:%M UTC')
 - machine: $(uname -srm), $(nproc) cores, ${cpu:-unknown CPU}, $(df -T "$work" | awk 'NR == 2 { print $2 }') file system
 - commit: $commit
-- build: Release (\`$build\`), $runs timed runs per figure; system calls from \`strace -c -f\`, peak RSS from \`/usr/bin/time -f %M\`
+- build: Release (\`$build\`) and the release's static build against musl (\`$build-static\`), $runs timed runs per figure; system calls from \`strace -c -f\`, peak RSS from \`/usr/bin/time -f %M\`
 
 $table
 

@@ -3,12 +3,13 @@
 # sudo where not run as root.  Only another apt or dpkg that really holds
 # one of their locks is waited for (apt names it); any other failure of
 # apt, a broken or stale source among them, ends the install at once with
-# apt's own lines and the sources that failed.
-# Usage: apt-install.sh PACKAGE...
+# apt's own lines and the sources that failed.  With --update it only
+# reads the lists again (after an architecture is added, say).
+# Usage: apt-install.sh PACKAGE... | --update
 # APT_OPTIONS: more options for apt-get, one word each (the tests point
 # apt at a source list and lists of their own with it).
 set -eu
-[ $# -gt 0 ] || { echo "usage: apt-install.sh PACKAGE..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: apt-install.sh PACKAGE... | --update" >&2; exit 2; }
 as_root=
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
@@ -53,4 +54,4 @@ apt() {
     done
 }
 apt update
-apt install -y --no-install-recommends "$@"
+[ "$1" = --update ] || apt install -y --no-install-recommends "$@"

@@ -23,6 +23,7 @@
 # one.
 # Usage: setup.sh [ci | package | bench | cross [TARGET...]]
 set -eu
+scripts=$(cd "$(dirname "$0")" && pwd)
 
 packages=""
 need() {  # need COMMAND-OR-FILE PACKAGE
@@ -71,7 +72,7 @@ install() {
         exit 1
     fi
     # shellcheck disable=SC2086  # one word per package
-    "$(dirname "$0")/apt-install.sh" $packages
+    "$scripts/apt-install.sh" $packages
     packages=""
 }
 install "${1:-}"
@@ -88,7 +89,7 @@ fi
 
 [ "${1:-}" = cross ] || exit 0
 shift
-cd "$(dirname "$0")/.."
+cd "$scripts/.."
 # shellcheck source=scripts/targets.sh
 . scripts/targets.sh
 as_root=
@@ -105,10 +106,14 @@ for target in "$@"; do
 done
 
 # A musl target's C library is its architecture's musl-dev, which dpkg
-# takes once the architecture is added (only musl of it is installed).
+# takes once the architecture is added (only musl of it is installed), and
+# apt once it has read the lists again (below, whether or not anything else
+# is installed).
+foreign=
 for target in "$@"; do
     arch=${target%-musl}
     if [ "$arch" = "$target" ] || [ "$arch" = "$native" ]; then continue; fi
+    foreign=1
     dpkg --print-foreign-architectures | grep -qx "$arch" || $as_root dpkg --add-architecture "$arch"
 done
 
@@ -121,12 +126,15 @@ for target in "$@"; do
     [ "$arch" = "$target" ] || musl="$musl $arch"
     [ "$arch" != "$native" ] || continue
     need "$qemu" qemu-user
+    case $packages in *qemu-user-binfmt*) continue ;; esac
     if [ "$arch" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
         apt-cache show qemu-user-binfmt >/dev/null 2>&1; then
         packages="$packages qemu-user-binfmt"
     fi
 done
-if ! (install cross); then
+if [ -z "$packages" ] && [ -n "$foreign" ]; then
+    "$scripts/apt-install.sh" --update >/dev/null
+elif ! (install cross); then
     echo "setup.sh: the cross tools of $* cannot be installed from $(releaseName) (apt's lines above)" >&2
     exit 1
 fi
