@@ -49,13 +49,15 @@ crossTools() {
     esac
 }
 
-# Sets muslDir (its libc.a and musl-gcc.specs) and muslInclude for
-# architecture $1, this machine's too, from its installed musl-dev; false
-# where that is not installed.
+# Sets muslGcc (musl's wrapper of the cross compiler, which links against
+# that musl) and muslInclude (its C headers) for architecture $1, this
+# machine's too, from its installed musl-dev; false where that is not
+# installed.
 muslTools() {
-    specs=$(dpkg -L "musl-dev:$1" 2>/dev/null | grep '/musl-gcc\.specs$') || return 1
-    muslDir=${specs%/musl-gcc.specs}
-    muslInclude=/usr/include/${muslDir##*/}
+    muslGcc=$(dpkg -L "musl-dev:$1" 2>/dev/null | grep '^/usr/bin/[^/]*-linux-musl[^/]*-gcc$') || return 1
+    muslTriplet=${muslGcc##*/}
+    muslTriplet=${muslTriplet%-gcc}
+    muslInclude=/usr/include/$muslTriplet
 }
 
 # The targets of this release: each architecture but this machine's with
@@ -96,9 +98,9 @@ isReleaseTarget() {
 # Debian's cross compiler (this machine's own for its musl target) against
 # the cross compiler's C library or, for ARCH-musl, ARCH's musl: its C
 # headers under libstdc++'s (the programs use nothing of the C++ run-time
-# library, only headers), musl-gcc's specs to link.  libstdc++'s
-# configuration asks which glibc it is on with __GLIBC_PREREQ: on musl,
-# none.  Sets program (the build's pairCalc) and fails with a line on
+# library, only headers), musl's wrapper of the cross compiler to link.
+# libstdc++'s configuration asks which glibc it is on with __GLIBC_PREREQ:
+# on musl, none.  Sets program (the build's pairCalc) and fails with a line on
 # standard error where a part is missing.
 buildStatic() {
     arch=${1%-musl}
@@ -115,7 +117,7 @@ buildStatic() {
             grep -e '/c++/' -e "^ $("$triplet-g++" -print-file-name=include)\$" | sed 's/^ */-isystem /' | tr '\n' ' ')
         echo '#define __GLIBC_PREREQ(major, minor) 0' >"$2/musl-prereq.h"
         cxxflags="$cxxflags -nostdinc $includes -isystem $muslInclude -include '$2/musl-prereq.h'"
-        link="$triplet-gcc -specs $muslDir/musl-gcc.specs -static -s <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>"
+        link="REALGCC=$triplet-gcc $muslGcc -static -s <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>"
     fi
     cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF -DVALUEFILES_WERROR=ON \
         -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triplet-g++" -DCMAKE_CXX_FLAGS="$cxxflags" \
