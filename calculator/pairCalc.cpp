@@ -2,7 +2,7 @@
 // the value files INPUT1 and INPUT2, and leave the result in OUTPUT.
 //
 // usage: pairCalc ... {A|S|M|D|N}...   (the last argument's first letter)
-//        pairCalc --help | --version
+//        pairCalc --help | -h | --version
 
 #include <cstdint>
 

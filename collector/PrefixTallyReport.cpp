@@ -3,7 +3,7 @@
 // the sum in OUTPUT, OUTPUTSUM and OUTPUTNUMBER.
 //
 // usage: PrefixTallyReport [FilePrefix ]
-//        PrefixTallyReport --help | --version
+//        PrefixTallyReport --help | -h | --version
 
 #include <cstdint>
 #include <cstring>
@@ -98,7 +98,8 @@ static void printHelp()
     outText("\n\nCounts the entries of the working directory whose names begin with FilePrefix"
             "\nand writes the count to OUTPUT; reads and prints the value of each, with the"
             "\nminimum, maximum, average and sum; writes the sum to OUTPUTSUM and the count"
-            "\nto OUTPUTNUMBER (1 and -1 when no value was read)."
+            "\nto OUTPUTNUMBER (1 and -1 when no value was read).  The argument is the"
+            "\nprefix, whatever it looks like."
             "\nPrefixTallyReport --version prints the version.\n");
 }
 

@@ -1,6 +1,7 @@
 // A program's life, the same for the three: the console started, what the
-// command line asks answered (its version or its help, each as the only
-// argument, decided before any other argument is read; else the run), and
+// command line asks answered (its version, or its help for --help or -h,
+// each as the only argument, decided before any other argument is read;
+// else the run), and
 // the streams finished in one place, whatever the run's end.
 #pragma once
 

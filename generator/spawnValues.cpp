@@ -2,7 +2,7 @@
 // with a fresh, seeded run of pseudo-random integers.
 //
 // usage: spawnValues [number [seed value [ range [shift] ] ] ]
-//        spawnValues --help | --version
+//        spawnValues --help | -h | --version
 
 #include <cerrno>
 #include <cstdint>
@@ -203,6 +203,8 @@ static void printHelp()
     outText("\nRemoves every entry of the working directory whose name begins with RANDOMS_,"
             "\nthen writes the value files RANDOMS_0 to RANDOMS_<number - 1>, each holding"
             "\nthe next random() draw after srandom(seed), modulo range, plus shift."
+            "\nAn argument that is not a number leaves its setting at the default, and the"
+            "\nrun still removes and writes."
             "\nspawnValues --version prints the version.\n");
 }
 
