@@ -2,10 +2,19 @@
 // the result files and its exit status.  Listing order is the system's, so
 // the per-file lines are compared as a sorted list.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "harness.h"
 #include "texts.h"
@@ -284,6 +293,33 @@ TEST(PrefixTallyReport, EntryArrivingInPiecesIsReadWhole)
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(box.read("OUTPUTSUM"), "-42") << name;
     }
+}
+
+// While the collector waits for the writer of a FIFO entry, OUTPUT is
+// written and no longer locked: another program may write it meanwhile.
+TEST(PrefixTallyReport, OutputIsUnlockedWhileAnEntryIsAwaited)
+{
+    Sandbox box{namedPipe("INPUTf")};
+    int writer = ::open((box.path() + "/INPUTf").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "4", 1), 1);
+    Result r;
+    std::thread run([&] { r = box.run(prefixTallyReport, {}); });
+    // The first digit taken, the collector waits for the rest.
+    for (int unread = 1; ::ioctl(writer, FIONREAD, &unread) == 0 && unread > 0;) {
+        struct timespec tick = {0, 1000000L};
+        ::nanosleep(&tick, nullptr);
+    }
+    int output = ::open((box.path() + "/OUTPUT").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(output, 0);
+    EXPECT_EQ(::flock(output, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    ::close(output);
+    EXPECT_EQ(::write(writer, "2", 1), 1);
+    ::close(writer);
+    run.join();
+    EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + "\n[f] = 42" + statistics(1, 0, 0, 42, 42, 42, 42));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("OUTPUT"), "1");
 }
 
 // A terminal is never read: it holds no number, and what the user typed

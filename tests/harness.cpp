@@ -166,6 +166,16 @@ bool hideProc()
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
+// Binds the file at over the file of the system at path, in a mount
+// namespace of this process's own.  Takes root.
+bool bindOver(const char *at, const char *path)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(at, path, nullptr, MS_BIND, nullptr) == 0;
+}
+
+const char kLeaseBreakTime[] = "/proc/sys/fs/lease-break-time";
+
 // Whether a child can be set up by setUp; it exits 0 when it was.
 bool setsUpInAChild(bool (*setUp)())
 {
@@ -233,6 +243,15 @@ std::string procHidingMissing()
         setsUpInAChild([] { return hideProc() && ::opendir("/proc/self/fd") == nullptr; })
             ? ""
             : "no empty /proc can be mounted for a child here (that takes root, or a user namespace, which this kernel does not give this user)";
+    return why;
+}
+
+std::string leaseBreakTimeMissing()
+{
+    static const std::string why =
+        setsUpInAChild([] { return bindOver("/dev/null", kLeaseBreakTime); })
+            ? ""
+            : "no file can be bound over /proc/sys/fs/lease-break-time for a child here (that takes root)";
     return why;
 }
 
@@ -509,6 +528,8 @@ void prepareInputs(Launch *l, const Options &options, const std::string &path)
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (options.withoutProc && !hideProc())
+        ::_exit(126);
+    if (!options.leaseBreakTime.empty() && !bindOver(options.leaseBreakTime.c_str(), kLeaseBreakTime))
         ::_exit(126);
     ::execv(l->argv[0], l->argv.data());
     ::_exit(127);

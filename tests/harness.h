@@ -74,6 +74,8 @@ struct Options {
     int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
     bool withoutProc = false;       // an empty /proc in the child (procHidingMissing())
+    std::string leaseBreakTime = {};// a file bound over /proc/sys/fs/lease-break-time in the
+                                    // child alone (leaseBreakTimeMissing())
     std::string fullFifo = {};      // a FIFO of the sandbox that the test fills before the run and
                                     // drains once the program waits to write to it
 };
@@ -94,6 +96,10 @@ std::string flockFilterMissing();
 // Why a child cannot be given an empty /proc here (it takes the right to
 // mount), or empty when it can.
 std::string procHidingMissing();
+
+// Why a child cannot be given a lease-break time of its own here (binding
+// a file over the system's takes root), or empty when it can.
+std::string leaseBreakTimeMissing();
 
 // A scratch directory, removed with everything in it on destruction.
 class Sandbox {

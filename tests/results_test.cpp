@@ -241,6 +241,24 @@ const OnTestFs kOnTestFs[] = {
      {{"INPUT1", "6"}, {"OUTPUT", "-6"}, {"out", ""}}, Stream::File, "out"},
     {"calculatorResultWouldBlock", pairCalc, {"N"}, {"--again", "OUTPUT", "--file", "INPUT1", "6"},
      std::string(calculatorUsage) + outputNotClosed, "", 1, {{"INPUT1", "6"}, {"OUTPUT", ""}}},
+    // An open that a file system answers with "would block" while no
+    // lease is held fails at once, as a blocking open would (a second try
+    // allows for a lease given up meanwhile; a third would succeed here).
+    {"calculatorInputBusy", pairCalc, {"N"}, {"--open-again", "INPUT1", "2", "--file", "INPUT1", "6"}, calculatorUsage,
+     openError, 1, {{"INPUT1", "6"}}},
+    {"collectorInputBusy", prefixTallyReport, {}, {"--open-again", "INPUT1", "2", "--file", "INPUT1", "6", "--file",
+     "INPUT2", "7"}, collectorHead("INPUT") + countLine(2) + valueLine("2", 7) + statistics(2, 1, 0, 7, 7, 7, 7), "", 0,
+     {{"INPUT1", "6"}, {"INPUT2", "7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "7"}, {"OUTPUTNUMBER", "2"}}},
+    // A write that takes no byte is no progress: the file is not written,
+    // and the next one is.
+    {"generatorWriteTakesNothing", spawnValues, {"2"}, {"--zero-write", "RANDOMS_0"},
+     generatorUsage(2, 760956975, 100, 1) + generatorLine(1, 42) + "\n", "\nFile RANDOMS_0 can not be written", 1,
+     {{"RANDOMS_0", ""}, {"RANDOMS_1", "42"}}},
+    // A write that failed and a close that failed after it: the file holds
+    // nothing, and is said to hold nothing.
+    {"generatorWriteAndCloseFail", spawnValues, {"2"}, {"--fail-write", "RANDOMS_0", "1", "--fail-close", "RANDOMS_0"},
+     generatorUsage(2, 760956975, 100, 1) + generatorLine(1, 42) + "\n", "\nFile RANDOMS_0 can not be written", 1,
+     {{"RANDOMS_0", ""}, {"RANDOMS_1", "42"}}},
     // A short write is continued.
     {"generatorShortWrites", spawnValues, {"3"}, {"--write-size", "1"},
      generatorUsage(3, 760956975, 100, 1) + generatorLines({7, 42, 98}) + "\n", "", 0,
@@ -365,13 +383,15 @@ struct Held {
     // What the run inherits: nothing; the holder's own descriptor of the
     // directory (the caller holds the lock), alone or followed by another
     // descriptor of the directory without a lock; that unlocked descriptor
-    // alone; or a locked descriptor of another directory.
+    // alone, or holding a read lock of another kind (fcntl's, not flock's);
+    // or a locked descriptor of another directory.
     enum class Inherits : unsigned char {
         Nothing,
         HoldersLock,
         HoldersLockThenUnlocked,
         UnlockedDescriptor,
         OtherDirectoryLocked,
+        UnlockedDescriptorWithARecordLock,
     } inherits = Inherits::Nothing;
 };
 
@@ -442,6 +462,8 @@ const Held kHeld[] = {
      "", 0, {{"INPUT1", "6"}, {"OUTPUTSUM", "123456789"}, {"RANDOMS_0", "7"}}, Held::Inherits::HoldersLock},
     {"calculatorWithTheDirectoryUnlocked", pairCalc, {"N"}, "", false, -1, calculatorUsage, kDirectoryInUse, 1,
      kUntouched, Held::Inherits::UnlockedDescriptor},
+    {"collectorWithARecordLockOnTheDirectory", prefixTallyReport, {}, "", false, -1, collectorHead("INPUT"),
+     kDirectoryInUse, 1, kUntouched, Held::Inherits::UnlockedDescriptorWithARecordLock},
 };
 
 // A run that waits for good is stopped after five seconds and fails its
@@ -464,8 +486,14 @@ void checkHeld(const Held &c)
             options.inheritedDescriptor = holder.fd();
         if (c.inherits == HoldersLockThenUnlocked)
             options.alsoInherited = unlocked;
-        if (c.inherits == UnlockedDescriptor)
+        if (c.inherits == UnlockedDescriptor || c.inherits == UnlockedDescriptorWithARecordLock)
             options.inheritedDescriptor = unlocked;
+        struct flock record = {};
+        record.l_type = F_RDLCK;
+        record.l_whence = SEEK_SET;
+        if (c.inherits == UnlockedDescriptorWithARecordLock) {
+            EXPECT_EQ(::fcntl(unlocked, F_OFD_SETLK, &record), 0) << std::strerror(errno);
+        }
         if (c.inherits == OtherDirectoryLocked)
             options.inheritedDescriptor = otherHolder.fd();
         r = box.run(c.program, c.args, options);
@@ -506,18 +534,19 @@ TEST(Results, OneCallersLockCoversEveryRunItStarts)
 }
 
 // Holds a lease on a file of a sandbox, as a file server does for its
-// clients, and gives it up once the kernel asks it to (its break signal,
-// sent to the holding thread alone); after ten seconds it gives it up
-// anyway.  why() is not empty where no lease can be taken.
+// clients, and gives it up holdMilliseconds after the kernel asks it to
+// (its break signal, sent to the holding thread alone); after ten seconds
+// unasked it gives it up anyway.  why() is not empty where no lease can be
+// taken.
 class Lessee {
 public:
-    Lessee(const Sandbox &box, const std::string &name, int lease)
+    Lessee(const Sandbox &box, const std::string &name, int lease, int holdMilliseconds)
     {
         int taken[2];
         if (::pipe2(taken, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
         std::string at = box.path() + "/" + name;
-        thread_ = std::thread([this, at, lease, ready = taken[1]] {
+        thread_ = std::thread([this, at, lease, holdMilliseconds, ready = taken[1]] {
             sigset_t asked;
             sigemptyset(&asked);
             sigaddset(&asked, SIGIO);
@@ -533,6 +562,8 @@ public:
             }
             struct timespec most = {10, 0};
             broken_ = ::sigtimedwait(&asked, nullptr, &most) == SIGIO;
+            struct timespec hold = {holdMilliseconds / 1000, (holdMilliseconds % 1000) * 1000000L};
+            ::nanosleep(&hold, nullptr);
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
             ::close(fd);
         });
@@ -563,47 +594,75 @@ private:
     std::thread thread_;
 };
 
+struct Leased {
+    const char *title;
+    const char *program;
+    std::vector<std::string> args;
+    std::string leased;
+    int lease;
+    int hold;                   // milliseconds the holder keeps it once asked
+    std::string leaseBreakTime; // the system's, in seconds, for this run alone; "" as it is
+    std::string out;
+    std::string err;
+    int status;
+    Listing after;
+};
+
 // A file under another's lease is waited for, as a blocking open waits,
 // until the holder has given the lease up: an input (a write lease keeps
-// readers out) and a result file (any lease keeps writers out).
-TEST(Results, LeasesAreWaitedFor)
+// readers out) and a result file (any lease keeps writers out), at once or
+// a second after it was asked, the run napping meanwhile.  A lease never
+// given up is waited for as long as the system gives its holder (here one
+// second), then the file is one that cannot be opened.
+const Leased kLeased[] = {
+    {"calculatorInput", pairCalc, {"N"}, "INPUT1", F_WRLCK, 0, "", calculatorUsage + negation(-6, 6), "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+    {"calculatorResult", pairCalc, {"N"}, "OUTPUT", F_RDLCK, 0, "", calculatorUsage + negation(-6, 6), "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+    {"collectorInput", prefixTallyReport, {}, "INPUT1", F_WRLCK, 0, "", kCollectorRun, "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
+    {"calculatorInputASecondLater", pairCalc, {"N"}, "INPUT1", F_WRLCK, 1000, "", calculatorUsage + negation(-6, 6),
+     "", 0, {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
+    {"collectorInputASecondLater", prefixTallyReport, {}, "INPUT1", F_WRLCK, 1000, "", kCollectorRun, "", 0,
+     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
+    {"calculatorInputNeverGivenUp", pairCalc, {"N"}, "INPUT1", F_WRLCK, 4000, "1", calculatorUsage, openError, 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "old"}}},
+};
+
+// A run that waits far past its lease-break time is stopped and fails its
+// row.
+void checkLeased(const Leased &c)
 {
-    const struct {
-        const char *title;
-        const char *program;
-        std::vector<std::string> args;
-        std::string leased;
-        int lease;
-        std::string out;
-        Listing after;
-    } cases[] = {
-        {"calculatorInput", pairCalc, {"N"}, "INPUT1", F_WRLCK, calculatorUsage + negation(-6, 6),
-         {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
-        {"calculatorResult", pairCalc, {"N"}, "OUTPUT", F_RDLCK, calculatorUsage + negation(-6, 6),
-         {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
-        {"collectorInput", prefixTallyReport, {}, "INPUT1", F_WRLCK,
-         collectorHead("INPUT") + countLine(1) + valueLine("1", 6) + statistics(1, 0, 0, 6, 6, 6, 6),
-         {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title);
-        Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
-        if (c.program != pairCalc)
-            box.remove("OUTPUT");
-        Lessee lessee(box, c.leased, c.lease);
-        if (!lessee.why().empty()) {
-            GTEST_SKIP() << lessee.why();
+    SCOPED_TRACE(c.title);
+    Options options;
+    options.timeoutSeconds = 15;
+    Sandbox system{file("lease-break-time", c.leaseBreakTime)};
+    if (!c.leaseBreakTime.empty()) {
+        if (!leaseBreakTimeMissing().empty()) {
+            GTEST_SKIP() << leaseBreakTimeMissing();
         }
-        Options options;
-        options.timeoutSeconds = 15;
-        Result r = box.run(c.program, c.args, options);
-        EXPECT_TRUE(lessee.done());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(box.listing(), c.after);
+        options.leaseBreakTime = system.path() + "/lease-break-time";
+        options.timeoutSeconds = 3;
     }
+    Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
+    if (c.program != pairCalc)
+        box.remove("OUTPUT");
+    Lessee lessee(box, c.leased, c.lease, c.hold);
+    if (!lessee.why().empty()) {
+        GTEST_SKIP() << lessee.why();
+    }
+    Result r = box.run(c.program, c.args, options);
+    EXPECT_TRUE(lessee.done());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(box.listing(), c.after);
+    // Napping, not spinning: a second's wait costs next to no processor time.
+    EXPECT_LT(r.processorMilliseconds, 500);
 }
+
+TABLE_TESTS(Results, LeasesAreWaitedFor, kLeased, checkLeased);
 
 // An entry listed as a regular file that is a link to a terminal when it
 // is opened (swapped since the listing) is looked at, not read: the

@@ -13,6 +13,7 @@
 //               [--fail-read NAME K] [--replace-at-close TARGET]
 //               [--again NAME] [--no-size] [--size-lag N]
 //               [--hardlink-at-close TARGET] [--fifo-at-close]
+//               [--open-again NAME K] [--zero-write NAME]
 //               [--file NAME BYTES]... [--link NAME TARGET]...
 //   --fail-listing: the PASS-th listing (1 for the first; rewinding starts
 //                   the next) gives AFTER entries, "." and ".." included,
@@ -53,6 +54,9 @@
 //   --hardlink-at-close: like --replace-at-close, but a hard link to the
 //                   file TARGET.
 //   --fifo-at-close: like --replace-at-close, but a FIFO.
+//   --open-again:   the first K opens of NAME fail with EAGAIN, as a busy
+//                   server's may, though no lease is held on it.
+//   --zero-write:   every write to NAME takes no byte and reports no error.
 //   --failure:      --fail-close and --fail-write fail with this error
 //                   instead of EIO: ENOSPC or EDQUOT, as a full disk or
 //                   quota reports itself.
@@ -109,6 +113,9 @@ bool fifoReplacement = false;
 size_t sizeLag = 0;
 std::string again;
 bool noSize = false;
+std::string openAgain;
+long openAgainCount = 0;
+std::string zeroWrite;
 
 // The file named by path ("/" then the name), or null.
 std::string *find(const char *path)
@@ -227,7 +234,12 @@ int onOpen(const char *path, struct fuse_file_info *info)
 {
     info->fh = (info->flags & O_ACCMODE) != O_RDONLY;
     // Short reads and writes reach the caller only past the page cache.
-    info->direct_io = readSize != 0 || writeSize != 0 || noSize || sizeLag != 0 || !failRead.empty();
+    info->direct_io = readSize != 0 || writeSize != 0 || noSize || sizeLag != 0 || !failRead.empty() ||
+                      !zeroWrite.empty();
+    if (openAgain == path + 1 && openAgainCount > 0) {
+        openAgainCount--;
+        return -EAGAIN;
+    }
     return find(path) == nullptr ? -ENOENT : 0;
 }
 
@@ -235,8 +247,12 @@ int onCreate(const char *path, mode_t, struct fuse_file_info *info)
 {
     if (noInodes)
         return -ENOSPC;
+    if (openAgain == path + 1 && openAgainCount > 0) {
+        openAgainCount--;
+        return -EAGAIN;
+    }
     info->fh = 1;
-    info->direct_io = readSize != 0 || writeSize != 0 || noSize || !again.empty();
+    info->direct_io = readSize != 0 || writeSize != 0 || noSize || !again.empty() || !zeroWrite.empty();
     files.emplace(path + 1, std::string());
     return 0;
 }
@@ -275,6 +291,8 @@ int onWrite(const char *path, const char *buffer, size_t size, off_t offset, str
         return -failure;
     if (again == path + 1)
         return -EAGAIN;
+    if (zeroWrite == path + 1)
+        return 0;
     if (writeSize != 0)
         size = std::min(size, writeSize);
     size_t end = static_cast<size_t>(offset) + size;
@@ -406,6 +424,11 @@ int main(int argc, char *argv[])
             i += 2;
         } else if (std::strcmp(argv[i], "--replace-at-close") == 0 && i + 1 < argc) {
             replacement = argv[++i];
+        } else if (std::strcmp(argv[i], "--open-again") == 0 && i + 2 < argc) {
+            openAgain = argv[++i];
+            openAgainCount = std::atol(argv[++i]);
+        } else if (std::strcmp(argv[i], "--zero-write") == 0 && i + 1 < argc) {
+            zeroWrite = argv[++i];
         } else if (std::strcmp(argv[i], "--again") == 0 && i + 1 < argc) {
             again = argv[++i];
         } else if (std::strcmp(argv[i], "--hardlink-at-close") == 0 && i + 1 < argc) {
