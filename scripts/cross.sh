@@ -4,8 +4,9 @@
 # statically, stripped, with warnings as errors, in build/cross-TARGET/bin
 # (scripts/targets.sh, buildStatic); the suite is built once for this
 # machine, in build/cross-suite, and runs them (VALUEFILES_PROGRAMS):
-# natively where the kernel runs them, else through qemu-user, registered
-# with binfmt_misc.
+# natively where the kernel runs them, else through qemu-user's emulator,
+# named to the suite (VALUEFILES_EMULATOR), so that nothing of the machine
+# changes for it.
 #   ARCH       an architecture of the Debian release this runs on, other
 #              than this machine's, with Debian's cross compiler and its own
 #              C library.
@@ -14,9 +15,9 @@
 #   --list     the release's targets: its architectures from its Release
 #              file less this machine's, then ARCH-musl for every
 #              architecture for which the release has musl.
-# What a target needs is installed, and its emulator registered, by
-# `scripts/setup.sh cross TARGET...`, as root; a target that lacks any of it
-# is refused with the part that is missing.
+# What a target needs is installed by `scripts/setup.sh cross TARGET...`,
+# as root; a target that lacks any of it is refused with the part that is
+# missing.
 # Usage: cross.sh TARGET... | --list
 set -eu
 cd "$(dirname "$0")/.."
@@ -48,16 +49,21 @@ for target in "$@"; do
         echo "cross.sh: run scripts/setup.sh cross $target as root" >&2
         exit 1
     }
+    emulator=
     if ! "$program" --version >/dev/null 2>&1; then
         crossTools "${target%-musl}"
-        echo "cross.sh: $target's programs do not run here: run scripts/setup.sh cross $target as root (it registers $qemu with binfmt_misc)" >&2
-        exit 1
+        emulator=$(command -v "$qemu") || emulator=$qemu
+        "$emulator" "$program" --version >/dev/null 2>&1 || {
+            echo "cross.sh: $target's programs do not run here, nor through $qemu: run scripts/setup.sh cross $target as root" >&2
+            exit 1
+        }
     fi
     file -b "$program"
+    [ -z "$emulator" ] || echo "through $emulator"
     # Four at a time, as the test command: most rows wait rather than
     # compute.  Every test must run: a skipped one fails the target.
     log=$dir/tests.log
-    VALUEFILES_PROGRAMS=$PWD/$dir/bin ctest --test-dir "$suite" --output-on-failure -j4 >"$log" 2>&1 ||
+    VALUEFILES_PROGRAMS=$PWD/$dir/bin VALUEFILES_EMULATOR=$emulator ctest --test-dir "$suite" --output-on-failure -j4 >"$log" 2>&1 ||
         { cat "$log" >&2; exit 1; }
     if grep -q -e '\*\*\*Skipped' "$log"; then
         cat "$log" >&2

@@ -6,17 +6,19 @@
 #   setup.sh ci     also what CI uses: clang and its run-time libraries
 #                   for the sanitizers and the fuzzer (the release's own
 #                   version of each), clang-tidy, cppcheck,
-#                   the shell script checker, gcov, the package tools
-#                   (dpkg-dev, debhelper, lintian, file).
-#   setup.sh package  also what scripts/package.sh needs (dpkg-dev,
-#                   debhelper, lintian, file).
+#                   the shell script checker, gcov, python3 and the locale
+#                   sources for the check of the set-up, the package tools
+#                   (build-essential, dpkg-dev, debhelper, lintian, file).
+#   setup.sh package  also what scripts/package.sh needs (build-essential,
+#                   dpkg-dev, debhelper, lintian, file).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
 #   setup.sh cross [TARGET...]  also what scripts/cross.sh and
 #                   scripts/release.sh need for each target (all of the
 #                   release's by default): Debian's cross compiler (with
-#                   its own C library), qemu-user with the emulator
-#                   registered with binfmt_misc, file; for ARCH-musl,
+#                   its own C library), qemu-user (its emulators, which
+#                   cross.sh names; none is registered with the kernel),
+#                   file; for ARCH-musl,
 #                   musl-dev:ARCH, for which ARCH is added to dpkg (nothing
 #                   else of it is installed).
 # Installing needs root: run by another user it asks sudo, where there is
@@ -39,7 +41,13 @@ need /usr/include/gtest/gtest.h libgtest-dev
 need man man-db
 need /usr/include/fuse3/fuse.h libfuse3-dev
 need fusermount3 fuse3
+# A package that no command or file of its own shows: asked of dpkg.
+needPackage() {  # needPackage PACKAGE
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ] || packages="$packages $1"
+}
 packageTools() {
+    # Every source package builds with build-essential, which dpkg-buildpackage checks for.
+    needPackage build-essential
     need dpkg-buildpackage dpkg-dev
     need dh debhelper
     need lintian lintian
@@ -52,6 +60,10 @@ ci)
     need cppcheck cppcheck
     need shellcheck shellcheck
     need gcov gcc
+    # The check of the set-up holds apt's locks with python3, and makes a
+    # German locale from the locale sources.
+    need python3 python3
+    needPackage locales
     packageTools
     ;;
 package) packageTools ;;
@@ -125,12 +137,9 @@ for target in "$@"; do
     command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
     [ "$arch" = "$target" ] || musl="$musl $arch"
     [ "$arch" != "$native" ] || continue
+    # The suite runs another architecture's programs through qemu-user's
+    # emulator by name (cross.sh): nothing is registered with the kernel.
     need "$qemu" qemu-user
-    case $packages in *qemu-user-binfmt*) continue ;; esac
-    if [ "$arch" != i386 ] && ! dpkg -s qemu-user-binfmt >/dev/null 2>&1 &&
-        apt-cache show qemu-user-binfmt >/dev/null 2>&1; then
-        packages="$packages qemu-user-binfmt"
-    fi
 done
 if [ -z "$packages" ] && [ -n "$foreign" ]; then
     "$scripts/apt-install.sh" --update >/dev/null
@@ -163,30 +172,3 @@ if [ -n "$musl" ]; then
     fi
 fi
 
-# The kernel runs the programs through qemu where it cannot run them
-# itself; each entry is registered in whichever form the release ships,
-# unless it is there already (looked for once binfmt_misc is mounted, as
-# in a fresh root it may not be).
-[ -e /proc/sys/fs/binfmt_misc/register ] ||
-    $as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-for target in "$@"; do
-    arch=${target%-musl}
-    [ "$arch" != "$native" ] || continue
-    crossTools "$arch"
-    command -v "$qemu" >/dev/null 2>&1 || { echo "setup.sh: $(releaseName)'s qemu-user has no $qemu" >&2; exit 1; }
-    [ ! -e "/proc/sys/fs/binfmt_misc/$qemu" ] || continue
-    # Debian leaves 32-bit x86 to the kernel, where it runs them.
-    [ "$arch" != i386 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || continue
-    if [ "$arch" = i386 ]; then
-        # qemu-user stands in where the kernel runs no 32-bit x86.
-        i386Entry=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:'
-        printf '%s' "$i386Entry" | $as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
-    elif [ -e "/usr/lib/binfmt.d/$qemu.conf" ]; then
-        # systemd-binfmt's form: one registration line.
-        grep -v -e '^#' -e '^$' "/usr/lib/binfmt.d/$qemu.conf" | $as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
-    else
-        need update-binfmts binfmt-support
-        install cross
-        $as_root update-binfmts --import "$qemu"
-    fi
-done

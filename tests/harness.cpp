@@ -681,6 +681,11 @@ Result Sandbox::run(const char *program, const std::vector<std::string> &args, c
     // With flock failing, noflock runs the program.
     if (options.flockFailsNoLock)
         launch.argv.push_back(const_cast<char *>(NOFLOCK_PATH));
+    // Another architecture's programs run through the emulator that the
+    // environment names, where the kernel cannot run them itself.
+    const char *emulator = ::getenv("VALUEFILES_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0')
+        launch.argv.push_back(const_cast<char *>(emulator));
     launch.program = programToRun(program);
     launch.argv.push_back(launch.program.data());
     for (const std::string &arg : args)

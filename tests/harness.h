@@ -15,7 +15,9 @@ namespace harness {
 // Paths of the programs under test, handed over by the build.  Where the
 // environment's VALUEFILES_PROGRAMS names a directory, the programs of the
 // same names there are run instead: another build's (a cross or static
-// one, or the installed programs), checked by this build of the suite.
+// one, or the installed programs), checked by this build of the suite;
+// where VALUEFILES_EMULATOR names a program (qemu-user's, for another
+// architecture), each runs through it.
 extern const char *const spawnValues;
 extern const char *const prefixTallyReport;
 extern const char *const pairCalc;
