@@ -1,13 +1,21 @@
 #!/bin/sh
 # Static analysis: clang-tidy (checks in .clang-tidy) and cppcheck over the
 # shared module, the programs and the test harness, shellcheck over the scripts.  Needs a
-# configured build directory for its compile commands.
+# configured build directory for its compile commands (a relative one is
+# taken from where the caller stands).
 # Usage: lint.sh BUILD-DIRECTORY
 set -eu
+caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
 . scripts/owner.sh
-build=${1:?usage: lint.sh BUILD-DIRECTORY}
+# shellcheck source=scripts/outdir.sh
+. scripts/outdir.sh
+build=$(callersPath "${1:?usage: lint.sh BUILD-DIRECTORY}" "$caller")
+if [ ! -f "$build/compile_commands.json" ]; then
+    echo "lint.sh: $1 is not a configured build directory (it has no compile_commands.json); the test command configures build/test: cmake --workflow --preset test" >&2
+    exit 1
+fi
 
 sources="common/decimal.cpp common/valuefile.cpp common/lock.cpp common/inherited.cpp common/opening.cpp common/escape.cpp common/console.cpp common/writing.cpp common/listing.cpp common/program.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
 
