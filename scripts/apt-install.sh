@@ -19,28 +19,34 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=sudo
 fi
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+status=$(mktemp)
+trap 'rm -f "$log" "$status"' EXIT
 
-# apt-get "$@", with its lines.  apt waits itself for dpkg's lock; while
-# another apt holds the lists' lock ("Could not get lock ... It is held by
-# process N (NAME)"), that process is waited for, and the command tried
-# again; any other failure is final.
+# apt-get "$@", its lines shown as they come and kept for what is read in
+# them: apt's own, in the C locale, whatever the user's.  apt waits itself
+# for dpkg's lock, and says so while it waits; while another apt holds the
+# lists' lock, apt fails with "E: Could not get lock ... It is held by
+# process N (NAME)": that process is waited for, and the command tried
+# again.  Any other failure is final.
 apt() {
     while :; do
         # shellcheck disable=SC2086  # one word per option
-        if $as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=1200 \
-            ${APT_OPTIONS:-} "$@" >"$log" 2>&1; then
-            cat "$log"
-            return 0
-        fi
-        cat "$log" >&2
-        if ! grep -q 'Could not get lock' "$log"; then
+        {
+            if $as_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -q -o DPkg::Lock::Timeout=1200 \
+                ${APT_OPTIONS:-} "$@" 2>&1; then
+                echo 0 >"$status"
+            else
+                echo $? >"$status"
+            fi
+        } | tee "$log"
+        [ "$(cat "$status")" -ne 0 ] || return 0
+        if ! grep -q '^E: Could not get lock' "$log"; then
             grep -E '^(E|W): .*(https?|file|cdrom|mirror[+a-z]*):' "$log" |
                 sed '1s/^/apt-install.sh: these sources failed:\n/' >&2 || true
             echo "apt-install.sh: apt-get $1 failed: apt's own lines are above" >&2
             return 1
         fi
-        holder=$(sed -n 's/.*Could not get lock .* held by process \([0-9][0-9]*\).*/\1/p' "$log" | head -n 1)
+        holder=$(sed -n 's/^E: Could not get lock .* held by process \([0-9][0-9]*\).*/\1/p' "$log" | head -n 1)
         if [ -n "$holder" ]; then
             echo "apt-install.sh: waiting for process $holder ($(cat "/proc/$holder/comm" 2>/dev/null || echo gone)), which holds apt's lock" >&2
             while kill -0 "$holder" 2>/dev/null; do
