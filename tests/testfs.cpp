@@ -426,7 +426,7 @@ int main(int argc, char *argv[])
             replacement = argv[++i];
         } else if (std::strcmp(argv[i], "--open-again") == 0 && i + 2 < argc) {
             openAgain = argv[++i];
-            openAgainCount = std::atol(argv[++i]);
+            openAgainCount = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--zero-write") == 0 && i + 1 < argc) {
             zeroWrite = argv[++i];
         } else if (std::strcmp(argv[i], "--again") == 0 && i + 1 < argc) {
