@@ -31,11 +31,17 @@ fi
 # shellcheck source=scripts/owner.sh
 . scripts/owner.sh
 
+# Every part of every target is looked for before anything is built.
 for target in "$@"; do
     isReleaseTarget "$target" || {
         echo "cross.sh: $target is no target of $(releaseName); cross.sh --list names them" >&2
         exit 2
     }
+    missing=$(targetMissing "$target" | tr '\n' ' ')
+    if [ -n "$missing" ]; then
+        echo "cross.sh: $target lacks ${missing% }: run sudo scripts/setup.sh cross $target" >&2
+        exit 1
+    fi
 done
 
 suite=build/cross-suite

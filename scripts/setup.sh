@@ -129,6 +129,9 @@ for target in "$@"; do
     dpkg --print-foreign-architectures | grep -qx "$arch" || $as_root dpkg --add-architecture "$arch"
 done
 
+# dpkg-architecture names each target's tools.
+need dpkg-architecture dpkg-dev
+[ -z "$packages" ] || install cross
 need file file
 musl=
 for target in "$@"; do

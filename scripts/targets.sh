@@ -5,48 +5,59 @@
 # shellcheck disable=SC1091  # the running system's
 . /etc/os-release
 
+# The release in its own words: "Debian 12"; any other system says what
+# it is, since the targets are Debian's.
 releaseName() {
-    echo "Debian ${VERSION_ID:-${VERSION_CODENAME:-testing}}"
+    if [ "${ID:-}" = debian ]; then
+        echo "Debian ${VERSION_ID:-${VERSION_CODENAME:-testing}}"
+    else
+        echo "${PRETTY_NAME:-this system}, which is not Debian,"
+    fi
 }
 
-# The Architectures field of the release's own Release file in apt's lists
-# (Origin Debian, Codename this release's), less "all" and this machine's.
+# The Architectures field of the release's main archive, less "all" and
+# this machine's: of the Release files in apt's lists, those of Origin and
+# Label Debian and this release's codename (not its security or updates
+# archives), the one that lists the most architectures (a partial mirror
+# lists fewer).
 releaseArchitectures() {
     native=$(dpkg --print-architecture)
+    best=
     for file in /var/lib/apt/lists/*_InRelease /var/lib/apt/lists/*_Release; do
         [ -e "$file" ] || continue
-        fields=$(sed -n '/^\(Origin\|Codename\|Architectures\): /p; /^\(MD5Sum\|SHA256\):/q' "$file")
+        fields=$(sed -n '/^\(Origin\|Label\|Codename\|Architectures\): /p; /^\(MD5Sum\|SHA256\):/q' "$file")
         printf '%s\n' "$fields" | grep -qx 'Origin: Debian' || continue
+        printf '%s\n' "$fields" | grep -qx 'Label: Debian' || continue
         printf '%s\n' "$fields" | grep -qx "Codename: ${VERSION_CODENAME:-}" || continue
-        printf '%s\n' "$fields" | sed -n 's/^Architectures: //p' | tr ' ' '\n' |
-            grep -v -x -e all -e "$native" | tr '\n' ' ' | sed 's/ $//'
-        echo
-        return 0
+        listed=$(printf '%s\n' "$fields" | sed -n 's/^Architectures: //p' | tr ' ' '\n' | grep -v -x -e all -e "$native" | tr '\n' ' ')
+        [ "$(echo "$listed" | wc -w)" -le "$(echo "$best" | wc -w)" ] || best=$listed
     done
-    echo "$(releaseName) has no Release file in apt's lists: run apt-get update (scripts/setup.sh does) first" >&2
-    return 1
+    if [ -z "$best" ]; then
+        if [ "${ID:-}" != debian ]; then
+            echo "$(releaseName) has no Debian release's archive: the targets are a Debian release's" >&2
+        else
+            echo "$(releaseName)'s main archive is not in apt's lists: run apt-get update (scripts/setup.sh does) first" >&2
+        fi
+        return 1
+    fi
+    echo "${best% }"
 }
 
-# Sets triplet, qemu and flags for architecture $1; false for one that no
-# cross compiler is known for.
+# Sets triplet, qemu (the emulator of qemu-user that runs the target's
+# programs) and flags for architecture $1, the triplet as dpkg knows it;
+# false for an architecture that dpkg does not know.
 crossTools() {
+    triplet=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) || return 1
+    cpu=${triplet%%-*}
+    case $cpu in
+    i?86) qemu="qemu-i386" ;;
+    powerpc64le) qemu="qemu-ppc64le" ;;
+    *) qemu="qemu-$cpu" ;;
+    esac
     flags=
-    case $1 in
-    amd64) triplet=x86_64-linux-gnu qemu=qemu-x86_64 ;;
-    i386) triplet=i686-linux-gnu qemu=qemu-i386 ;;
-    arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
     # -Wno-psabi: arm notes that the passing of some arguments changed in
     # GCC 7.1, which matters only when linking with objects built before it.
-    armel) triplet=arm-linux-gnueabi qemu=qemu-arm flags=-Wno-psabi ;;
-    armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm flags=-Wno-psabi ;;
-    loong64) triplet=loongarch64-linux-gnu qemu=qemu-loongarch64 ;;
-    mipsel) triplet=mipsel-linux-gnu qemu=qemu-mipsel ;;
-    mips64el) triplet=mips64el-linux-gnuabi64 qemu=qemu-mips64el ;;
-    ppc64el) triplet=powerpc64le-linux-gnu qemu=qemu-ppc64le ;;
-    riscv64) triplet=riscv64-linux-gnu qemu=qemu-riscv64 ;;
-    s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
-    *) return 1 ;;
-    esac
+    [ "$cpu" != arm ] || flags=-Wno-psabi
 }
 
 # Sets muslGcc (musl's wrapper of the cross compiler, which links against
@@ -62,25 +73,39 @@ muslTools() {
 
 # The targets of this release: each architecture but this machine's with
 # the release's C library, and each architecture, this machine's too, with
-# musl where the release has it (ARCH-musl), as apt knows it.  Fails,
-# naming them, where apt does not know an architecture's packages yet (one
-# not added to dpkg).
+# musl where the release has it (ARCH-musl), as apt knows it.  apt knows
+# a foreign architecture's musl only once it is added to dpkg (setup.sh
+# cross does): such an ARCH-musl is listed unconfirmed, said on standard
+# error.
 releaseTargets() {
     architectures=$(releaseArchitectures) || return 1
     native=$(dpkg --print-architecture)
+    foreign=$(dpkg --print-foreign-architectures)
     unknown=
+    known=$native
     for arch in $architectures; do
-        dpkg --print-foreign-architectures | grep -qx "$arch" || unknown="$unknown $arch"
+        if printf '%s\n' "$foreign" | grep -qx "$arch"; then known="$known $arch"; else unknown="$unknown $arch"; fi
     done
-    if [ -n "$unknown" ]; then
-        echo "apt does not know the packages of$unknown yet, so whether $(releaseName) has musl there is unknown: run scripts/setup.sh cross as root" >&2
-        return 1
-    fi
     # One look for all: apt reads every list at each call.
     # shellcheck disable=SC2046  # one word per package
-    musl=$(apt-cache show --no-all-versions $(for arch in $native $architectures; do echo "musl-dev:$arch"; done) 2>/dev/null |
+    musl=$(apt-cache show --no-all-versions $(for arch in $known; do echo "musl-dev:$arch"; done) 2>/dev/null |
         sed -n 's/^Architecture: \(.*\)/\1-musl/p' | tr '\n' ' ')
+    for arch in $unknown; do
+        musl="$musl$arch-musl "
+    done
+    [ -z "$unknown" ] ||
+        echo "unconfirmed:$(for arch in $unknown; do printf ' %s-musl' "$arch"; done) (whether $(releaseName) has musl there is known once scripts/setup.sh cross adds the architecture to dpkg)" >&2
     echo "$architectures ${musl% }"
+}
+
+# The parts of target $1 that are missing here, one word each with what
+# installs them; nothing when it is ready.  Needs crossTools.
+targetMissing() {
+    arch=${1%-musl}
+    crossTools "$arch" || { echo "no-architecture-$arch"; return 0; }
+    command -v "$triplet-g++" >/dev/null 2>&1 || echo "$triplet-g++"
+    if [ "$arch" != "$1" ] && ! muslTools "$arch"; then echo "musl-dev:$arch"; fi
+    if [ "$arch" != "$(dpkg --print-architecture)" ] && ! command -v "$qemu" >/dev/null 2>&1; then echo "$qemu"; fi
 }
 
 # Whether $1 is a target of this release: an architecture but this
