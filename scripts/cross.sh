@@ -72,8 +72,8 @@ for target in "$@"; do
     VALUEFILES_PROGRAMS=$PWD/$dir/bin VALUEFILES_EMULATOR=$emulator ctest --test-dir "$suite" --output-on-failure -j4 >"$log" 2>&1 ||
         { cat "$log" >&2; exit 1; }
     if grep -q -e '\*\*\*Skipped' "$log"; then
-        cat "$log" >&2
-        echo "cross.sh: tests were skipped on $target" >&2
+        sh tests/skipped.sh "$suite/Testing/Temporary/LastTest.log" >&2
+        echo "cross.sh: tests were skipped on $target (the whole log: $log)" >&2
         exit 1
     fi
     grep -e 'tests passed' -e '^Total Test time' "$log"
