@@ -135,14 +135,20 @@ static bool readOperands(int operands, const int files[2], int32_t values[2])
 // buffered stream that writes only when it is closed.
 static bool writeOutput(int32_t oo)
 {
-    ValueWrite result = writeValueFile("OUTPUT", oo);
-    if (result == valueNotCreated)
+    switch (writeValueFile("OUTPUT", oo).outcome) {
+    case valueWritten:
+        return true;
+    case valueNotCreated:
         printMsg("\nFile associated to abstarct name OUTPUT can not be opened", 1);
-    else if (result == valueLeftInPart)
-        printMsg("\nFile associated to abstarct name OUTPUT can not be closed and holds part of a value", 0);
-    else if (result != valueWritten)
+        return false;
+    case valueNotWritten:
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed", 0);
-    return result == valueWritten;
+        return false;
+    case valueLeftInPart:
+        printMsg("\nFile associated to abstarct name OUTPUT can not be closed and holds part of a value", 0);
+        return false;
+    }
+    return false;
 }
 
 static void printEquation(const Operation *op, const int32_t ii[2], int32_t oo)

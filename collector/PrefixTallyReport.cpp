@@ -77,10 +77,10 @@ static const char notListed[] = "\nThe working directory can not be listed\n";
 // after saying on standard error that the file could not be written.
 static int intToFile(int32_t value, const char *name)
 {
-    ValueWrite result = writeValueFile(name, value);
-    if (result == valueWritten)
+    ValueWritten written = writeValueFile(name, value);
+    if (written.outcome == valueWritten)
         return 0;
-    reportNotWritten(name, result);
+    reportNotWritten(name, written.outcome);
     return -1;
 }
 

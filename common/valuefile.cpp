@@ -73,23 +73,24 @@ ValueRead readInt32(int fd, int32_t *value)
     return result != valueFound || fitsInt32(&scan, value) ? result : valueOutside;
 }
 
-bool createValueFile(const char *name, ValueFile kind, ValueOut *out)
+int createValueFile(const char *name, ValueFileMode mode, ValueOut *out)
 {
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (kind == newValueFile ? O_EXCL : 0);
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mode == newValueFile ? O_EXCL : 0);
     *out = { name, openName(name, flags, 0666), -1 };
-    if (out->fd < 0 || kind == newValueFile)
-        return out->fd >= 0;
+    if (out->fd < 0)
+        return errno;
+    if (mode == newValueFile)
+        return 0;
     struct stat status = {};
     if (!lockBriefly(out->fd) || fstat(out->fd, &status) != 0 ||
         (S_ISFIFO(status.st_mode) && isInheritedPipe(&status)) ||
         (S_ISREG(status.st_mode) && ftruncate(out->fd, 0) != 0)) {
         int failure = S_ISFIFO(status.st_mode) ? ENXIO : errno;
         close(out->fd);
-        errno = failure;
-        return false;
+        return failure;
     }
     out->kept = fcntl(out->fd, F_DUPFD_CLOEXEC, 0);
-    return true;
+    return 0;
 }
 
 // Empties the new file name after its close failed, unless something else
@@ -108,37 +109,36 @@ static bool emptyNewFile(const char *name)
     return emptied;
 }
 
-ValueWrite putValue(ValueOut *out, int32_t value)
+ValueWritten putValue(ValueOut *out, int32_t value)
 {
     char text[decimalRoom];
     size_t length = (size_t)(decimal(text, value) - text);
     size_t done = writeAll(out->fd, text, length);
-    int failure = errno;
+    int failure = done == length ? 0 : errno != 0 ? errno : EIO;
     bool emptied = done == length || done == 0 || ftruncate(out->fd, 0) == 0;
-    bool closed = close(out->fd) == 0;
-    if (done == length && !closed) {
-        failure = errno;
+    if (close(out->fd) != 0 && failure == 0) {
+        failure = errno != 0 ? errno : EIO;
         emptied = out->kept >= 0 ? ftruncate(out->kept, 0) == 0 : emptyNewFile(out->name);
     }
     if (out->kept >= 0)
         close(out->kept);
-    errno = failure;
-    if (done == length && closed)
-        return valueWritten;
-    return emptied ? valueNotWritten : valueLeftInPart;
+    if (failure == 0)
+        return { valueWritten, 0 };
+    return { emptied ? valueNotWritten : valueLeftInPart, failure };
 }
 
-ValueWrite writeValueFile(const char *name, int32_t value)
+ValueWritten writeValueFile(const char *name, int32_t value)
 {
     ValueOut out;
-    if (!createValueFile(name, resultFile, &out))
-        return valueNotCreated;
+    int failure = createValueFile(name, resultFile, &out);
+    if (failure != 0)
+        return { valueNotCreated, failure };
     return putValue(&out, value);
 }
 
-void reportNotWritten(const char *name, ValueWrite result)
+void reportNotWritten(const char *name, ValueWrite outcome)
 {
     errText("\nFile ");
     errName(name);
-    errText(result == valueLeftInPart ? " can not be written and holds part of a value" : " can not be written");
+    errText(outcome == valueLeftInPart ? " can not be written and holds part of a value" : " can not be written");
 }

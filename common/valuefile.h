@@ -29,7 +29,7 @@ ValueRead readInt64(int fd, int64_t *value);
 ValueRead readInt32(int fd, int32_t *value);
 
 // How a value file is made.
-enum ValueFile : unsigned char {
+enum ValueFileMode : unsigned char {
     // Created new: creation fails when name exists, links included.
     newValueFile,
     // Created or overwritten while other programs may write it too: it is
@@ -45,12 +45,12 @@ struct ValueOut {
     int kept;       // a result file's second descriptor, which keeps its lock to the end; or -1
 };
 
-// Creates name for writing as kind says, mode 0666 before the umask,
+// Creates name for writing as mode says, mode 0666 before the umask,
 // without waiting for the reader of a FIFO (one without a reader fails)
 // and without taking a terminal as the controlling one.  A pipe or FIFO
 // that the run inherited may have the run itself as its only reader: it
-// is never written.  False when the file cannot be created, with errno.
-bool createValueFile(const char *name, ValueFile kind, ValueOut *out);
+// is never written.  Returns 0, or the error number of the failure.
+int createValueFile(const char *name, ValueFileMode mode, ValueOut *out);
 
 enum ValueWrite : unsigned char {
     valueWritten,
@@ -59,18 +59,24 @@ enum ValueWrite : unsigned char {
     valueLeftInPart,    // it could not be emptied and may hold part of the value
 };
 
+// How a write ended, and why: the error number of the creation, write or
+// close that failed, 0 when written.
+struct ValueWritten {
+    ValueWrite outcome;
+    int failure;
+};
+
 // Writes value, however few bytes each write takes, and closes the file.
 // When not all of it was written or the close failed, the file is
 // emptied, so that it holds no number rather than a wrong one: a result
 // file through the descriptor that keeps its lock, a new one by name as
-// long as the name is still the file this run created.  errno is then
-// that of the write or close that failed.
-ValueWrite putValue(ValueOut *out, int32_t value);
+// long as the name is still the file this run created.
+ValueWritten putValue(ValueOut *out, int32_t value);
 
 // createValueFile as a result file, then putValue.
-ValueWrite writeValueFile(const char *name, int32_t value);
+ValueWritten writeValueFile(const char *name, int32_t value);
 
 // "\nFile NAME can not be written" on standard error, and where the file
 // could not be emptied either, that it holds part of a value, so that
 // nobody trusts it.
-void reportNotWritten(const char *name, ValueWrite result);
+void reportNotWritten(const char *name, ValueWrite outcome);

@@ -81,13 +81,18 @@ static int compareNames(const void *one, const void *other)
     return strcmp(static_cast<const char *>(one), static_cast<const char *>(other));
 }
 
+// How a step of the run ended: done; done, but with a failure that the
+// run's status reports; or stopped, so that the run goes no further.
+enum Verdict : unsigned char { stepDone, stepFailed, stepStopped };
+
 // One pass over the listing: removes each entry under the prefix, but
 // those that could not be removed before (they are kept in the tree
 // *stuck, and reported once), and adds the removals to *removed.  An entry
 // that stays fails the run; one that is gone already (another run removed
 // it) is what the clean-up wants.
-static void removePass(Listing *listing, int *removed, void **stuck, int *status)
+static Verdict removePass(Listing *listing, int *removed, void **stuck)
 {
+    Verdict verdict = stepDone;
     for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         if (strncmp(entry->d_name, prefix, prefixLength) != 0 ||
             (*stuck != nullptr && tfind(entry->d_name, stuck, compareNames) != nullptr))
@@ -104,33 +109,36 @@ static void removePass(Listing *listing, int *removed, void **stuck, int *status
             char *name = strdup(entry->d_name);
             if (name != nullptr && tsearch(name, stuck, compareNames) == nullptr)
                 free(name);
-            *status = 1;
+            verdict = stepFailed;
         }
     }
+    return verdict;
 }
 
 // Removes every entry under the prefix, so that only this run's files are
 // left there.  Some file systems shift a listing when an entry is removed
 // and skip the next one, so the directory is listed again after every
 // pass that removed something, up to a bound that only entries created as
-// fast as they are removed reach.  False, after saying so, when the
+// fast as they are removed reach.  Stopped, after saying so, when the
 // directory cannot be listed to its end or entries keep coming.
-static bool removeOldFiles(int *status)
+static Verdict removeOldFiles()
 {
     static const char notListed[] = "\nThe working directory can not be listed\n";
     static const int mostPasses = 64;
     Listing listing;
     if (!openListing(&listing)) {
         errText(notListed);
-        return false;
+        return stepStopped;
     }
     void *stuck = nullptr;
     int removed = 0;
     bool cleared = false;
+    Verdict verdict = stepDone;
     for (int pass = 0; !listing.failed && !cleared && pass < mostPasses; pass++) {
         int before = removed;
         rewindListing(&listing);
-        removePass(&listing, &removed, &stuck, status);
+        if (removePass(&listing, &removed, &stuck) != stepDone)
+            verdict = stepFailed;
         cleared = removed == before;
     }
     bool listed = !listing.failed;
@@ -145,7 +153,7 @@ static bool removeOldFiles(int *status)
         errText(notListed);
     else if (!cleared)
         errText("\nEntries with the prefix RANDOMS_ keep appearing: nothing is written\n");
-    return listed && cleared;
+    return listed && cleared ? verdict : stepStopped;
 }
 
 // One value file per index.  A number is drawn only for a file that was
@@ -156,23 +164,24 @@ static bool removeOldFiles(int *status)
 // failure to create a file (a removed, full or read-only directory, no
 // descriptor left), and a write that fails for want of space, would repeat
 // for every later index, so it ends the generation.
-static void writeValueFiles(const Settings *settings, int *status)
+static Verdict writeValueFiles(const Settings *settings)
 {
     GnuRandom generator;
     seedGnuRandom(&generator, (uint32_t)settings->seed);
     char name[prefixLength + decimalRoom + 1];
     memcpy(name, prefix, prefixLength);
+    Verdict verdict = stepDone;
     for (int32_t k = 0; k < settings->number; k++) {
         *decimal(name + prefixLength, k) = '\0';
         ValueOut file;
-        if (!createValueFile(name, newValueFile, &file)) {
-            bool blocked = errno == EEXIST;
+        int failure = createValueFile(name, newValueFile, &file);
+        if (failure != 0) {
             errText("\nFile ");
             errName(name);
             errText(" can not be opened");
-            *status = 1;
-            if (!blocked)
-                return;
+            if (failure != EEXIST)
+                return stepFailed;
+            verdict = stepFailed;
             continue;
         }
         // A draw is never negative, so the 64-bit remainder lies between 0
@@ -180,13 +189,12 @@ static void writeValueFiles(const Settings *settings, int *status)
         // the low 32 bits.
         int64_t wide = (int64_t)drawGnuRandom(&generator) % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = low32((uint64_t)wide);
-        ValueWrite written = putValue(&file, value);
-        if (written != valueWritten) {
-            bool full = errno == ENOSPC || errno == EDQUOT;
-            reportNotWritten(name, written);
-            *status = 1;
-            if (full)
-                return;
+        ValueWritten written = putValue(&file, value);
+        if (written.outcome != valueWritten) {
+            reportNotWritten(name, written.outcome);
+            if (written.failure == ENOSPC || written.failure == EDQUOT)
+                return stepFailed;
+            verdict = stepFailed;
             continue;
         }
         outText("\n");
@@ -194,6 +202,7 @@ static void writeValueFiles(const Settings *settings, int *status)
         outText(" -> ");
         outDecimal(value);
     }
+    return verdict;
 }
 
 // The usage block with the defaults, and what the program does.
@@ -222,12 +231,12 @@ static int spawn(int argc, char *argv[])
     }
     if (!claimWorkingDirectory())
         return 1;
-    int status = 0;
-    if (!removeOldFiles(&status))
+    Verdict removal = removeOldFiles();
+    if (removal == stepStopped)
         return 1;
-    writeValueFiles(&settings, &status);
+    Verdict writing = writeValueFiles(&settings);
     outText("\n");
-    return status;
+    return removal == stepDone && writing == stepDone ? 0 : 1;
 }
 
 int main(int argc, char *argv[])
