@@ -16,8 +16,8 @@
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
 static const size_t operandCount = sizeof operandNames / sizeof operandNames[0];
 
-// Writes text as it stands, never as a format, to standard output when
-// toError is 0 and to standard error otherwise.
+// A message goes to either stream: the ones about OUTPUT's close go to
+// standard output, where callers have always found them.
 static void printMsg(const char *text, int toError)
 {
     if (toError)
@@ -106,25 +106,39 @@ static bool openOperands(int operands, int files[2])
     return opened;
 }
 
+// Says on standard error why operand name gave no value.
+static void reportOperand(const char *name, ValueRead result)
+{
+    const char *before = "\nError: the file associated to the abstract name ";
+    const char *after = " can not be read\n";
+    switch (result) {
+    case valueFound:
+        return;
+    case valueMissing:
+        after = " holds no number\n";
+        break;
+    case valueOutside:
+        before = "\nError: the value in the file associated to the abstract name ";
+        after = " is outside the signed 32-bit span\n";
+        break;
+    case valueUnreadable:
+        break;
+    }
+    printMsg(before, 1);
+    printMsg(name, 1);
+    printMsg(after, 1);
+}
+
 // Reads each operand as "%d" reads it, white space and digits of any
 // length.  A file without a number, with one past 32 bits, or one that
 // fails to be read has no operand to give: false after saying which.
 static bool readOperands(int operands, const int files[2], int32_t values[2])
 {
-    // Around the operand's name, by ValueRead.
-    static const char *const messages[][2] = {
-        {}, // valueFound
-        { "\nError: the file associated to the abstract name ", " holds no number\n" },
-        { "\nError: the value in the file associated to the abstract name ", " is outside the signed 32-bit span\n" },
-        { "\nError: the file associated to the abstract name ", " can not be read\n" },
-    };
     for (size_t i = 0; i < operandCount && i < (size_t)operands; i++) {
         ValueRead result = readInt32(files[i], &values[i]);
         close(files[i]);
         if (result != valueFound) {
-            printMsg(messages[result][0], 1);
-            printMsg(operandNames[i], 1);
-            printMsg(messages[result][1], 1);
+            reportOperand(operandNames[i], result);
             return false;
         }
     }
@@ -154,20 +168,20 @@ static bool writeOutput(int32_t oo)
 static void printEquation(const Operation *op, const int32_t ii[2], int32_t oo)
 {
     const char symbol[] = { op->opSymb, ' ', '\0' };
-    printMsg("\nThe file with abstract logical  name OUTPUT\ncontaining the value ", 0);
+    outText("\nThe file with abstract logical  name OUTPUT\ncontaining the value ");
     outDecimal(oo);
     if (op->operands == 1) {
-        printMsg(" =  ", 0);
-        printMsg(symbol, 0);
+        outText(" =  ");
+        outText(symbol);
         outDecimal(ii[0]);
-        printMsg(" (INPUT1) closed succesfully.\n", 0);
+        outText(" (INPUT1) closed succesfully.\n");
     } else {
-        printMsg(" = ", 0);
+        outText(" = ");
         outDecimal(ii[0]);
-        printMsg(" (INPUT1) ", 0);
-        printMsg(symbol, 0);
+        outText(" (INPUT1) ");
+        outText(symbol);
         outDecimal(ii[1]);
-        printMsg(" (INPUT2) closed succesfully.\n", 0);
+        outText(" (INPUT2) closed succesfully.\n");
     }
 }
 
@@ -201,10 +215,15 @@ static int calculate(int argc, char *argv[])
     if (op == nullptr || !claimWorkingDirectory())
         return 1;
     int files[2] = { -1, -1 };
+    if (!openOperands(op->operands, files))
+        return 1;
     int32_t ii[2] = { 0, 0 };
+    if (!readOperands(op->operands, files, ii))
+        return 1;
     int32_t oo;
-    if (!openOperands(op->operands, files) || !readOperands(op->operands, files, ii) || !op->compute(ii, &oo) ||
-        !writeOutput(oo))
+    if (!op->compute(ii, &oo))
+        return 1;
+    if (!writeOutput(oo))
         return 1;
     printEquation(op, ii, oo);
     return 0;

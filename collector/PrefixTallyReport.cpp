@@ -103,15 +103,31 @@ static void printHelp()
             "\nPrefixTallyReport --version prints the version.\n");
 }
 
-// Counting pass.  *outputCounted: whether OUTPUT itself was among the
-// entries counted; if not, the copy this run creates must not be read
-// back.  False, after saying so, when the listing failed.
-static bool countEntries(Listing *listing, const char *outputNameStub, Tally *tally, bool *outputCounted)
+// The prefix, the whole argument, blanks and all.
+struct Prefix {
+    const char *text;
+    size_t length;
+};
+
+static bool matches(const char *name, const Prefix *prefix)
 {
-    size_t stubLength = strlen(outputNameStub);
+    return strncmp(name, prefix->text, prefix->length) == 0;
+}
+
+// Whether name is the OUTPUT that this run created, which is not read back
+// as input: an OUTPUT under the prefix that the count did not see.
+static bool isOwnOutput(const char *name, bool outputCounted)
+{
+    return !outputCounted && strcmp(name, "OUTPUT") == 0;
+}
+
+// Counting pass.  *outputCounted: whether OUTPUT itself was among the
+// entries counted.  False, after saying so, when the listing failed.
+static bool countEntries(Listing *listing, const Prefix *prefix, Tally *tally, bool *outputCounted)
+{
     *outputCounted = false;
     for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
-        if (strncmp(entry->d_name, outputNameStub, stubLength) != 0)
+        if (!matches(entry->d_name, prefix))
             continue;
         tally->matched++;
         if (strcmp(entry->d_name, "OUTPUT") == 0)
@@ -140,13 +156,12 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
 // Reading pass, over the listing taken again now that OUTPUT exists.  A
 // listing that fails part way leaves no partial sum behind: false, after
 // saying so, with no value taken.
-static bool readEntries(Listing *listing, const char *outputNameStub, bool skipOutput, Tally *tally)
+static bool readEntries(Listing *listing, const Prefix *prefix, bool outputCounted, Tally *tally)
 {
-    size_t stubLength = strlen(outputNameStub);
     rewindListing(listing);
     for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         const char *name = entry->d_name;
-        if (strncmp(name, outputNameStub, stubLength) != 0 || (skipOutput && strcmp(name, "OUTPUT") == 0))
+        if (!matches(name, prefix) || isOwnOutput(name, outputCounted))
             continue;
         int fd = openValueFile(name);
         if (fd < 0) {
@@ -158,7 +173,7 @@ static bool readEntries(Listing *listing, const char *outputNameStub, bool skipO
         ValueRead result = readInt64(fd, &value);
         close(fd);
         if (result == valueFound)
-            takeValue(name + stubLength, value, tally);
+            takeValue(name + prefix->length, value, tally);
         else
             tally->badValue++;
     }
@@ -215,8 +230,8 @@ static int writeResults(const Tally *tally)
 // and read, write the results.  Returns the exit status.
 static int tallyPrefix(int argc, char *argv[])
 {
-    // The prefix is the whole argument, blanks and all.
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
+    const Prefix prefix = { outputNameStub, strlen(outputNameStub) };
     // Printed before the argument is taken, so it shows the default length.
     outText("\nstubLength=5\n");
     printUsage(outputNameStub);
@@ -229,7 +244,7 @@ static int tallyPrefix(int argc, char *argv[])
         errText(notListed);
         return 1;
     }
-    if (!countEntries(&listing, outputNameStub, &tally, &outputCounted)) {
+    if (!countEntries(&listing, &prefix, &tally, &outputCounted)) {
         closeListing(&listing);
         return 1;
     }
@@ -238,8 +253,7 @@ static int tallyPrefix(int argc, char *argv[])
     if (status == 0) {
         outText("\n     NUMBER of matched files=");
         outDecimal(tally.matched);
-        bool skipOutput = !outputCounted && strncmp("OUTPUT", outputNameStub, strlen(outputNameStub)) == 0;
-        if (!readEntries(&listing, outputNameStub, skipOutput, &tally))
+        if (!readEntries(&listing, &prefix, outputCounted, &tally))
             status = 1;
     }
     closeListing(&listing);
