@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "decimal.h"
@@ -29,21 +28,11 @@ struct Stream {
 static Stream out = { 1, false, 0, 0, {} };
 static Stream err = { 2, false, 0, 0, {} };
 
-void startConsole()
+void startConsole(bool outClosed, bool errClosed)
 {
-    for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free descriptor is fd itself.
-        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (fd == 1)
-            out.error = EBADF;
-        if (fd == 2)
-            err.error = EBADF;
-    }
+    out.error = outClosed ? EBADF : 0;
+    err.error = errClosed ? EBADF : 0;
     out.byLines = isatty(1);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
 }
 
 // Writes all of bytes to stream's descriptor unless it has failed; keeps
@@ -148,9 +137,8 @@ int finishConsole(int status)
         sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
         raise(SIGPIPE);
     }
-    if (out.error != 0 || err.error != 0) {
+    // A failed standard error can say nothing of itself.
+    if (out.error != 0)
         errText("\nThe standard output can not be written\n");
-        return 1;
-    }
-    return status;
+    return out.error != 0 || err.error != 0 ? 1 : status;
 }

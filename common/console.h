@@ -7,12 +7,9 @@
 
 #include <cstdint>
 
-// Opens /dev/null on a descriptor 0, 1 or 2 that is closed, so that no file
-// opened later can take its number and receive report text (a closed
-// standard output or error counts as one that cannot be written).  Ignores
-// SIGPIPE and SIGXFSZ, so that a reader that left or a file-size limit
-// makes a write fail instead of ending the run before its files are done.
-void startConsole();
+// Starts the two streams; a stream whose descriptor was closed at the
+// start (and now holds /dev/null) counts as failed.
+void startConsole(bool outClosed, bool errClosed);
 
 // Standard output: text, a number in decimal, a name as escape.h shows it.
 // A stream that would block is waited for; once standard output has
@@ -30,6 +27,7 @@ void errName(const char *name);
 // Ends the run's printing and closes standard output, since some file
 // systems report a failed write only then.  A failed standard output or
 // error is a failed run: when a reader left (EPIPE) the program ends by
-// SIGPIPE, as a program in a pipeline usually does; any other failure is
-// reported and gives status 1.  Otherwise status is returned as it is.
+// SIGPIPE, as a program in a pipeline usually does; otherwise the status
+// is 1, and a failed standard output is said on standard error.
+// Without a failure, status is returned as it is.
 int finishConsole(int status);

@@ -53,9 +53,9 @@ template <typename Take> static bool eachInherited(Take take)
     return listed;
 }
 
-// The inherited pipes, noted at the first question: known 1, not yet 0,
-// cannot be known -1.
-static int pipesNoted = 0;
+// The inherited pipes, noted at the first question.
+enum PipesNoted : unsigned char { pipesNotYetNoted, pipesKnown, pipesUnknowable };
+static PipesNoted pipesNoted = pipesNotYetNoted;
 static FileId *pipes = nullptr;
 static size_t pipeCount = 0;
 
@@ -81,9 +81,9 @@ static bool notePipes()
 
 bool isInheritedPipe(const struct stat *status)
 {
-    if (pipesNoted == 0)
-        pipesNoted = notePipes() ? 1 : -1;
-    if (pipesNoted < 0)
+    if (pipesNoted == pipesNotYetNoted)
+        pipesNoted = notePipes() ? pipesKnown : pipesUnknowable;
+    if (pipesNoted == pipesUnknowable)
         return true;
     for (size_t i = 0; i < pipeCount; i++)
         if (pipes[i].device == status->st_dev && pipes[i].inode == status->st_ino)
