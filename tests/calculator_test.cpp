@@ -71,6 +71,8 @@ const Calculation kResults[] = {
         C{"negateZero", {in1("-0")}, {"N"}, negation(0, 0), "", 0, "0"},
         C{"onlyTheLastArgumentCounts", {in1("6"), in2("7")}, {"X", "Y", "M"}, equation(42, 6, '*', 7), "", 0, "42"},
         C{"wordsStartingWithTheLetter", {in1("6"), in2("7")}, {"Apples"}, equation(13, 6, '+', 7), "", 0, "13"},
+        // The scanner's rows are its own (scan_test.cpp); here the program
+        // reads through it.
         C{"blanksAndTrailingText", {in1(" \t\n+12abc"), in2("\v\f\r3 4")}, {"Divide"}, equation(4, 12, '/', 3), "",
           0, "4"},
         // White space of any length, then the whole number.
@@ -79,7 +81,6 @@ const Calculation kResults[] = {
         C{"extraInput2IsIgnoredByNegate", {in1("5"), in2("junk")}, {"N"}, negation(-5, 5), "", 0, "-5"},
         C{"symlinkedOperands", {file("a", "9"), softlink("INPUT1", "a"), softlink("INPUT2", "a")}, {"S"},
           equation(0, 9, '-', 9), "", 0, "0"},
-        C{"signAfterTheDigitsEndsTheNumber", {in1("12-3abc")}, {"N"}, negation(-12, 12), "", 0, "-12"},
         // The x ends the number for good, though the 7 comes in the next read.
         C{"nonDigitEndsTheNumberAcrossReads", {in1(blanks(4092) + "12x5" + "7")}, {"N"}, negation(-12, 12), "", 0,
           "-12"},
@@ -111,12 +112,7 @@ const Calculation kFailures[] = {
         // An operand file without a number is an error, not the operand 0.
         C{"emptyInput1", {in1(""), in2("2")}, {"A"}, "", noNumber("INPUT1"), 1, kEarlier},
         C{"blankInput2", {in1("1"), in2(blanks(30))}, {"A"}, "", noNumber("INPUT2"), 1, kEarlier},
-        C{"textInput1", {in1("abc"), in2("2")}, {"M"}, "", noNumber("INPUT1"), 1, kEarlier},
-        C{"signOnly", {in1("1"), in2("- 2")}, {"S"}, "", noNumber("INPUT2"), 1, kEarlier},
         C{"directoryAsInput1", {dir("INPUT1")}, {"N"}, "", noNumber("INPUT1"), 1, kEarlier},
-        // Only space, \t, \n, \v, \f and \r are blanks.
-        C{"controlBytesAreNoBlanks", {in1("\x01" "5"), in2("\x01\x02" "7")}, {"A"}, "", noNumber("INPUT1"), 1,
-          kEarlier},
         // An endless device: its first byte ends the search at once.
         C{"endlessZeros", {softlink("INPUT1", "/dev/zero")}, {"N"}, "", noNumber("INPUT1"), 1, kEarlier},
         // A pipe that is the run's own standard error would never end.
@@ -130,11 +126,6 @@ const Calculation kFailures[] = {
         // Operands outside the signed 32-bit span.
         C{"input1TooLarge", {in1("2147483648"), in2("1")}, {"A"}, "", outOfSpan("INPUT1"), 1, kEarlier},
         C{"input2TooSmall", {in1("1"), in2("-2147483649")}, {"A"}, "", outOfSpan("INPUT2"), 1, kEarlier},
-        C{"input1LargestWithOneMoreDigit", {in1("21474836470"), in2("1")}, {"S"}, "", outOfSpan("INPUT1"), 1,
-          kEarlier},
-        C{"input2SmallestWithOneMoreDigit", {in1("1"), in2("-21474836480")}, {"M"}, "", outOfSpan("INPUT2"), 1,
-          kEarlier},
-        C{"input1Huge", {in1(std::string(30, '9'))}, {"N"}, "", outOfSpan("INPUT1"), 1, kEarlier},
         C{"outOfSpanBeforeDivisorZero", {in1("1"), in2("99999999999")}, {"D"}, "", outOfSpan("INPUT2"), 1,
           kEarlier},
         // No run waits for the other end of a FIFO: one without a writer
@@ -153,52 +144,14 @@ TABLE_TESTS(PairCalc, FailuresAreReportedAndLeaveOutput, kFailures, checkCalcula
 
 // A result that cannot be written whole: nothing of 42 fits, or only its 4,
 // and OUTPUT is left empty rather than holding 4.
-// How a name or argument is shown, at the edges of every range of UTF-8:
-// printable ASCII and whole UTF-8 characters from U+00A0 on print as they
-// are; the controls (C0, DEL and the C1 controls U+0080 to U+009F) and
-// every byte that is not part of a valid sequence (overlong forms,
-// surrogates, code points past U+10FFFF, a sequence cut short) are shown
-// as a backslash and three octal digits.  The argument of a bad operator
-// is shown by the same rule as every name.
-struct Shown {
-    const char *what;
-    std::string bytes;
-    std::string shown;
-};
-
-const Shown kShown[] = {
-        {"C1 controls U+0080, U+009F", "\xc2\x80\xc2\x9f", "\\302\\200\\302\\237"},
-        {"two bytes from U+00A0", "\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
-        {"two bytes up to U+07FF (lead DF)", "\xdf\x80\xdf\xbf", "\xdf\x80\xdf\xbf"},
-        {"overlong two bytes (C0, C1)", "\xc0\xaf\xc1\xbf", "\\300\\257\\301\\277"},
-        {"three bytes from U+0800", "\xe0\xa0\x80", "\xe0\xa0\x80"},
-        {"overlong three bytes (E0 80 to 9F)", "\xe0\x80\x80\xe0\x9f\xbf", "\\340\\200\\200\\340\\237\\277"},
-        {"three bytes up to U+D7FF (Hangul)", "\xed\x90\x80\xed\x9f\xbf", "\xed\x90\x80\xed\x9f\xbf"},
-        {"surrogates U+D800, U+DFFF", "\xed\xa0\x80\xed\xbf\xbf", "\\355\\240\\200\\355\\277\\277"},
-        {"three bytes from U+E000 up to U+FFFF", "\xee\x80\x80\xef\xbc\xa1\xef\xbf\xbd\xef\xbf\xbf",
-         "\xee\x80\x80\xef\xbc\xa1\xef\xbf\xbd\xef\xbf\xbf"},
-        {"overlong four bytes (F0 80 to 8F)", "\xf0\x8f\xbf\xbf", "\\360\\217\\277\\277"},
-        {"four bytes from U+10000 (emoji)", "\xf0\x90\x80\x80\xf0\x9f\x98\x80", "\xf0\x90\x80\x80\xf0\x9f\x98\x80"},
-        {"four bytes up to U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
-        {"past U+10FFFF (F4 90)", "\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
-        {"lead bytes F5 to F7", "\xf5\x80\x80\x80\xf7\xbf\xbf\xbf", "\\365\\200\\200\\200\\367\\277\\277\\277"},
-        {"lead bytes F8 to FF", "\xf8\xff", "\\370\\377"},
-        {"a continuation byte alone", "\x80\xbf", "\\200\\277"},
-        {"a sequence cut short by another lead byte", "\xe6\x97\xc3\xa9", "\\346\\227\xc3\xa9"},
-        {"a sequence cut short by ASCII", "\xf0\x9f\x98x", "\\360\\237\\230x"},
-        {"a sequence cut short by the end", "x\xe6\x97", "x\\346\\227"},
-};
-
-TEST(Names, ShownByTheEdgesOfUtf8)
+// A name or argument is shown by the escaping of names (escape_test.cpp):
+// here one at an edge of UTF-8, as the program prints it.
+TEST(Names, ProgramsShowThemEscaped)
 {
-    for (const Shown &row : kShown) {
-        SCOPED_TRACE(row.what);
-        Sandbox box;
-        Result r = box.run(pairCalc, {row.bytes});
-        EXPECT_EQ(r.err, "\nThe operator found in argument position = " + row.shown +
-                                 " is not among the interpretables: ASMDN\n");
-        EXPECT_EQ(r.status, 1);
-    }
+    Sandbox box;
+    Result r = box.run(pairCalc, {"x\xe6\x97"});
+    EXPECT_EQ(r.err, "\nThe operator found in argument position = x\\346\\227 is not among the interpretables: ASMDN\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
