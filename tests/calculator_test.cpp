@@ -163,7 +163,7 @@ TEST(PairCalc, ResultThatCannotBeWrittenIsAFailure)
     for (const auto &c : cases) {
         Sandbox box{file("INPUT1", "6"), file("INPUT2", "7")};
         Options limited;
-        limited.fileSizeLimit = c.limit;
+        limited.limits.fileSize = c.limit;
         Result r = box.run(pairCalc, {"M"}, limited);
         EXPECT_EQ(r.out, std::string(calculatorUsage) + outputNotClosed) << c.limit;
         EXPECT_EQ(r.err, "") << c.limit;
@@ -192,7 +192,7 @@ TEST(PairCalc, OperandArrivingInPiecesIsReadWhole)
     for (const auto &c : cases) {
         Sandbox box{namedPipe("INPUT1"), namedPipe("other")};
         Options options;
-        options.inheritedFifo = c.inheritedFifo;
+        options.inherited.fifo = c.inheritedFifo;
         Result r;
         {
             Feeder feeder(box, "INPUT1", c.pieces, 100);
@@ -213,7 +213,7 @@ TEST(PairCalc, TerminalHoldsNoNumber)
     terminal.type("4321\n");
     Sandbox box{softlink("INPUT1", terminal.path()), file("OUTPUT", kEarlier)};
     Options shortWait;
-    shortWait.timeoutSeconds = 5;
+    shortWait.limits.timeoutSeconds = 5;
     Result r = box.run(pairCalc, {"N"}, shortWait);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.out, calculatorUsage);
@@ -242,7 +242,7 @@ TEST(PairCalc, RemovedWorkingDirectory)
 {
     Sandbox box;
     Options gone;
-    gone.removeWorkingDir = true;
+    gone.child.removeWorkingDir = true;
     Result r = box.run(pairCalc, {"N"}, gone);
     EXPECT_EQ(r.out, calculatorUsage);
     EXPECT_EQ(r.err, openError);
@@ -255,7 +255,7 @@ TEST(PairCalc, BadOperatorOpensNoFile)
 {
     Sandbox box{namedPipe("INPUT1"), namedPipe("INPUT2")};
     Options shortWait;
-    shortWait.timeoutSeconds = 5;
+    shortWait.limits.timeoutSeconds = 5;
     Result r = box.run(pairCalc, {"x"}, shortWait);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.err, badOperator("x"));

@@ -229,14 +229,14 @@ void checkFailures(const Failure &c)
 Options withFileSizeLimit(long bytes)
 {
     Options o;
-    o.fileSizeLimit = bytes;
+    o.limits.fileSize = bytes;
     return o;
 }
 
-Options with(bool Options::*flag)
+Options with(bool ChildOptions::*flag)
 {
     Options o;
-    o.*flag = true;
+    o.child.*flag = true;
     return o;
 }
 
@@ -261,7 +261,7 @@ const Failure kFailures[] = {
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
                 {{"INPUT1", "3"}}},
-        Failure{"removedWorkingDirectory", {}, with(&Options::removeWorkingDir), collectorHead("INPUT"),
+        Failure{"removedWorkingDirectory", {}, with(&ChildOptions::removeWorkingDir), collectorHead("INPUT"),
                 "\nFile OUTPUT can not be written\nFile OUTPUTSUM can not be written"
                 "\nFile OUTPUTNUMBER can not be written",
                 {}},
@@ -330,7 +330,7 @@ TEST(PrefixTallyReport, TerminalIsABadValue)
     terminal.type("4321\n");
     Sandbox box{softlink("INPUTt", terminal.path()), file("INPUT1", "3")};
     Options shortWait;
-    shortWait.timeoutSeconds = 5;
+    shortWait.limits.timeoutSeconds = 5;
     Result r = box.run(prefixTallyReport, {}, shortWait);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + "\n[1] = 3" + statistics(2, 0, 1, 3, 3, 3, 3));

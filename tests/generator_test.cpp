@@ -265,8 +265,8 @@ TEST(SpawnValues, ValueThatCannotBeWrittenIsAFailure)
     for (const WriteLimit &c : cases) {
         Sandbox box;
         Options limited;
-        limited.fileSizeLimit = c.limit;
-        limited.stdoutTo = c.stdoutTo;
+        limited.limits.fileSize = c.limit;
+        limited.streams.stdoutTo = c.stdoutTo;
         Result r = box.run(spawnValues, {"5", "760956975", "100", "-50"}, limited);
         EXPECT_EQ(r.out, c.stdoutTo == Stream::Full ? "" : generatorUsage(5, 760956975, 100, -50) + c.out) << c.limit;
         EXPECT_EQ(r.err, c.err) << c.limit;
@@ -346,7 +346,7 @@ TEST(SpawnValues, RemovedWorkingDirectory)
 {
     Sandbox box;
     Options gone;
-    gone.removeWorkingDir = true;
+    gone.child.removeWorkingDir = true;
     Result r = box.run(spawnValues, {"1000000"}, gone);
     EXPECT_EQ(r.out, generatorUsage(1000000, 760956975, 100, 1) + "\n");
     EXPECT_EQ(r.err, "\nFile RANDOMS_0 can not be opened");

@@ -385,8 +385,8 @@ struct Launch {
     int inPipe[2] = {-1, -1};
     int outTarget = -1;  // the child's standard output
     int slowEnd = -1;    // a slow reader's copy of that, to see it full
-    int fifo = -1;       // Options::inheritedFifo
-    int full = -1;       // Options::fullFifo, and how much the test put in it
+    int fifo = -1;       // InheritedOptions::fifo
+    int full = -1;       // StreamOptions::fullFifo, and how much the test put in it
     size_t filled = 0;
     // What the child inherits beyond its standard streams: pairs of the
     // test's descriptor and the number the child gets it as, in order.
@@ -401,7 +401,7 @@ void prepareStandardOutput(Launch *l, const Options &options, const std::string 
 {
     if (::pipe2(l->outPipe, O_CLOEXEC) != 0 || ::pipe2(l->errPipe, O_CLOEXEC) != 0)
         fail("pipe");
-    if (options.stdoutTo == Stream::SlowSocket) {
+    if (options.streams.stdoutTo == Stream::SlowSocket) {
         int ends[2];
         int small = 4096;
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
@@ -413,7 +413,7 @@ void prepareStandardOutput(Launch *l, const Options &options, const std::string 
         l->outPipe[0] = ends[0];
         l->outPipe[1] = ends[1];
     }
-    if (options.stdoutTo == Stream::SlowTerminal) {
+    if (options.streams.stdoutTo == Stream::SlowTerminal) {
         int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         const char *name = master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ? nullptr : ::ptsname(master);
         int slave = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -428,20 +428,20 @@ void prepareStandardOutput(Launch *l, const Options &options, const std::string 
         l->outPipe[0] = master;
         l->outPipe[1] = slave;
     }
-    if (options.stdoutTo == Stream::SlowReader || options.stdoutTo == Stream::SlowSocket ||
-        options.stdoutTo == Stream::SlowTerminal) {
+    if (options.streams.stdoutTo == Stream::SlowReader || options.streams.stdoutTo == Stream::SlowSocket ||
+        options.streams.stdoutTo == Stream::SlowTerminal) {
         if (::fcntl(l->outPipe[1], F_SETFL, O_NONBLOCK) != 0 ||
-            (options.stdoutTo == Stream::SlowReader && ::fcntl(l->outPipe[0], F_SETPIPE_SZ, 4096) < 0))
+            (options.streams.stdoutTo == Stream::SlowReader && ::fcntl(l->outPipe[0], F_SETPIPE_SZ, 4096) < 0))
             fail("slow reader");
         l->slowEnd = ::fcntl(l->outPipe[1], F_DUPFD_CLOEXEC, 0);
         if (l->slowEnd < 0)
             fail("slow reader");
     }
     l->outTarget = l->outPipe[1];
-    if (options.stdoutTo == Stream::File) {
-        l->outTarget = ::open((path + "/" + options.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (options.streams.stdoutTo == Stream::File) {
+        l->outTarget = ::open((path + "/" + options.streams.stdoutFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (l->outTarget < 0)
-            fail("open " + options.stdoutFile);
+            fail("open " + options.streams.stdoutFile);
     }
 }
 
@@ -449,38 +449,38 @@ void prepareStandardOutput(Launch *l, const Options &options, const std::string 
 // inherits.
 void prepareInputs(Launch *l, const Options &options, const std::string &path)
 {
-    if (!options.input.empty()) {
+    if (!options.streams.input.empty()) {
         if (::pipe2(l->inPipe, O_CLOEXEC) != 0)
             fail("pipe");
-        writeAll(l->inPipe[1], options.input);
+        writeAll(l->inPipe[1], options.streams.input);
         ::close(l->inPipe[1]);
     }
-    if (!options.inheritedFifo.empty()) {
-        l->fifo = ::open((path + "/" + options.inheritedFifo).c_str(), O_RDWR | O_CLOEXEC);
+    if (!options.inherited.fifo.empty()) {
+        l->fifo = ::open((path + "/" + options.inherited.fifo).c_str(), O_RDWR | O_CLOEXEC);
         if (l->fifo < 0)
-            fail("open " + options.inheritedFifo);
+            fail("open " + options.inherited.fifo);
     }
     // A full FIFO: the test holds it open as its reader and fills it.
-    if (!options.fullFifo.empty()) {
-        l->full = ::open((path + "/" + options.fullFifo).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (!options.streams.fullFifo.empty()) {
+        l->full = ::open((path + "/" + options.streams.fullFifo).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (l->full < 0)
-            fail("open " + options.fullFifo);
+            fail("open " + options.streams.fullFifo);
         static const char filler[4096] = {};
         for (ssize_t n; (n = ::write(l->full, filler, sizeof filler)) > 0;)
             l->filled += static_cast<size_t>(n);
     }
-    for (int i = 0; i < options.inheritedPipes; i++) {
+    for (int i = 0; i < options.inherited.pipes; i++) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             fail("pipe");
         ::close(ends[0]);
         l->inherits.emplace_back(ends[1], 3 + i);
     }
-    int given = l->fifo >= 0 ? l->fifo : options.inheritedDescriptor;
+    int given = l->fifo >= 0 ? l->fifo : options.inherited.descriptor;
     if (given >= 0)
-        l->inherits.emplace_back(given, options.inheritedAs);
-    if (options.alsoInherited >= 0)
-        l->inherits.emplace_back(options.alsoInherited, options.inheritedAs + 1);
+        l->inherits.emplace_back(given, options.inherited.as);
+    if (options.inherited.also >= 0)
+        l->inherits.emplace_back(options.inherited.also, options.inherited.as + 1);
 }
 
 // The child: its directory, streams, descriptors, signals, umask and
@@ -489,10 +489,10 @@ void prepareInputs(Launch *l, const Options &options, const std::string &path)
 {
     if (::chdir(l->workDir.c_str()) != 0)
         ::_exit(126);
-    if (options.removeWorkingDir && ::rmdir(l->workDir.c_str()) != 0)
+    if (options.child.removeWorkingDir && ::rmdir(l->workDir.c_str()) != 0)
         ::_exit(126);
-    redirect(1, options.stdoutTo, l->outTarget, l->errPipe[1]);
-    redirect(2, options.stderrTo, l->errPipe[1], l->errPipe[1]);
+    redirect(1, options.streams.stdoutTo, l->outTarget, l->errPipe[1]);
+    redirect(2, options.streams.stderrTo, l->errPipe[1], l->errPipe[1]);
     if (l->inPipe[0] >= 0)
         ::dup2(l->inPipe[0], 0);
     else
@@ -511,25 +511,25 @@ void prepareInputs(Launch *l, const Options &options, const std::string &path)
         next = std::max(next, static_cast<unsigned>(as) + 1);
     }
     closeRange(next, ~0u);
-    if (options.blockSigpipe) {
+    if (options.streams.blockSigpipe) {
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         ::sigprocmask(SIG_BLOCK, &pipe, nullptr);
     }
-    ::umask(static_cast<mode_t>(options.umask));
+    ::umask(static_cast<mode_t>(options.child.umask));
     // SIGXFSZ keeps its default action: the programs must not die of it.
-    if (options.fileSizeLimit >= 0) {
-        struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    if (options.limits.fileSize >= 0) {
+        struct rlimit limit = {static_cast<rlim_t>(options.limits.fileSize), static_cast<rlim_t>(options.limits.fileSize)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.openFileLimit >= 0) {
-        struct rlimit limit = {static_cast<rlim_t>(options.openFileLimit), static_cast<rlim_t>(options.openFileLimit)};
+    if (options.limits.openFiles >= 0) {
+        struct rlimit limit = {static_cast<rlim_t>(options.limits.openFiles), static_cast<rlim_t>(options.limits.openFiles)};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (options.withoutProc && !hideProc())
+    if (options.child.withoutProc && !hideProc())
         ::_exit(126);
-    if (!options.leaseBreakTime.empty() && !bindOver(options.leaseBreakTime.c_str(), kLeaseBreakTime))
+    if (!options.child.leaseBreakTime.empty() && !bindOver(options.child.leaseBreakTime.c_str(), kLeaseBreakTime))
         ::_exit(126);
     ::execv(l->argv[0], l->argv.data());
     ::_exit(127);
@@ -544,7 +544,7 @@ void closeChildEnds(Launch *l, const Options &options)
         ::close(l->outTarget);
     if (l->fifo >= 0)
         ::close(l->fifo);
-    for (int i = 0; i < options.inheritedPipes; i++)
+    for (int i = 0; i < options.inherited.pipes; i++)
         ::close(l->inherits[static_cast<size_t>(i)].first);
 }
 
@@ -557,7 +557,7 @@ void closeChildEnds(Launch *l, const Options &options)
 void waitForTheChildToWait(Launch *l, const Options &options)
 {
     int waitedOn = l->slowEnd >= 0 ? l->slowEnd : l->full;
-    bool pollsFull = options.stdoutTo != Stream::SlowTerminal;
+    bool pollsFull = options.streams.stdoutTo != Stream::SlowTerminal;
     for (int tries = 0; waitedOn >= 0 && tries < 1000; tries++) {
         struct pollfd room = {waitedOn, POLLOUT, 0};
         siginfo_t ended = {};
@@ -570,12 +570,12 @@ void waitForTheChildToWait(Launch *l, const Options &options)
     for (char buffer[4096]; l->filled > 0;) {
         ssize_t n = ::read(l->full, buffer, std::min(l->filled, sizeof buffer));
         if (n <= 0)
-            fail("drain " + options.fullFifo);
+            fail("drain " + options.streams.fullFifo);
         l->filled -= static_cast<size_t>(n);
     }
     if (l->slowEnd >= 0) {
         ::close(l->slowEnd);
-        struct timespec pause = {options.slowReaderPause / 1000, (options.slowReaderPause % 1000) * 1000000L};
+        struct timespec pause = {options.streams.slowReaderPause / 1000, (options.streams.slowReaderPause % 1000) * 1000000L};
         ::nanosleep(&pause, nullptr);
     }
 }
@@ -593,7 +593,7 @@ void collectStreams(const Launch *l, const Options &options, Result *result)
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        long left = options.timeoutSeconds * 1000L - elapsed;
+        long left = options.limits.timeoutSeconds * 1000L - elapsed;
         if (left <= 0) {
             result->timedOut = true;
             ::kill(l->pid, SIGKILL);
@@ -606,7 +606,7 @@ void collectStreams(const Launch *l, const Options &options, Result *result)
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
             char buffer[65536];
-            size_t most = i == 0 && options.slowReadSize > 0 ? options.slowReadSize : sizeof buffer;
+            size_t most = i == 0 && options.streams.slowReadSize > 0 ? options.streams.slowReadSize : sizeof buffer;
             ssize_t n = ::read(fds[i].fd, buffer, std::min(most, sizeof buffer));
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
@@ -672,14 +672,14 @@ std::string programToRun(const char *program)
 Result Sandbox::run(const char *program, const std::vector<std::string> &args, const Options &options) const
 {
     Launch launch;
-    launch.workDir = options.inside.empty() ? path_ : path_ + "/" + options.inside;
-    if (options.removeWorkingDir) {
+    launch.workDir = options.child.inside.empty() ? path_ : path_ + "/" + options.child.inside;
+    if (options.child.removeWorkingDir) {
         launch.workDir = path_ + "/.gone";
         if (::mkdir(launch.workDir.c_str(), 0755) != 0)
             fail("mkdir " + launch.workDir);
     }
     // With flock failing, noflock runs the program.
-    if (options.flockFailsNoLock)
+    if (options.child.flockFailsNoLock)
         launch.argv.push_back(const_cast<char *>(NOFLOCK_PATH));
     // Another architecture's programs run through the emulator that the
     // environment names, where the kernel cannot run them itself.

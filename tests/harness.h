@@ -52,34 +52,49 @@ enum class Stream : unsigned char {
     SlowSocket,  // standard output only: the same with a non-blocking socket
     SlowTerminal,// standard output only: the same with a non-blocking
                  // pseudo-terminal in raw mode
-    File,        // standard output only: Options::stdoutFile
+    File,        // standard output only: StreamOptions::stdoutFile
 };
 
-struct Options {
-    long fileSizeLimit = -1;        // RLIMIT_FSIZE in the child, SIGXFSZ left to its default
-    long openFileLimit = -1;        // RLIMIT_NOFILE in the child
+// How a run is set up, grouped by what rows set together: what flows in
+// and out of the run, the descriptors it inherits, its limits, and its
+// surroundings.
+struct StreamOptions {
     Stream stdoutTo = Stream::Captured;
     Stream stderrTo = Stream::Captured;
+    std::string stdoutFile = {};    // Stream::File: this file of the sandbox
+    std::string input = {};         // standard input: a pipe holding this
+    size_t slowReadSize = 0;        // Stream::SlowReader: bytes a read takes at most, 0 all there are
+    int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
+    bool blockSigpipe = false;      // start with SIGPIPE blocked
+    std::string fullFifo = {};      // a FIFO of the sandbox that the test fills before the run and
+                                    // drains once the program waits to write to it
+};
+struct InheritedOptions {
+    std::string fifo = {};          // a FIFO of the sandbox, open read-write as descriptor as
+    int as = 3;
+    int descriptor = -1;            // or this descriptor of the test's, there
+    int also = -1;                  // and this descriptor of the test's as as + 1
+    int pipes = 0;                  // and this many pipes, as the descriptors from 3 on
+};
+struct LimitOptions {
+    long fileSize = -1;             // RLIMIT_FSIZE in the child, SIGXFSZ left to its default
+    long openFiles = -1;            // RLIMIT_NOFILE in the child
+    int timeoutSeconds = 20;        // killed after this long
+};
+struct ChildOptions {
     bool removeWorkingDir = false;  // run in a directory removed before exec
     std::string inside = {};        // run in this subdirectory of the sandbox
     int umask = 022;
-    int timeoutSeconds = 20;        // killed after this long
-    std::string stdoutFile = {};    // Stream::File: this file of the sandbox
-    bool blockSigpipe = false;      // start with SIGPIPE blocked
-    std::string input = {};         // standard input: a pipe holding this
-    std::string inheritedFifo = {}; // a FIFO of the sandbox, open read-write as descriptor
-    int inheritedAs = 3;            // this one
-    int inheritedDescriptor = -1;   // or this descriptor of the test's, there
-    int alsoInherited = -1;         // and this descriptor of the test's as inheritedAs + 1
-    int inheritedPipes = 0;         // and this many pipes, as the descriptors from 3 on
-    size_t slowReadSize = 0;        // Stream::SlowReader: bytes a read takes at most, 0 all there are
-    int slowReaderPause = 0;        // Stream::SlowReader: milliseconds it waits once the program waits
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
     bool withoutProc = false;       // an empty /proc in the child (procHidingMissing())
     std::string leaseBreakTime = {};// a file bound over /proc/sys/fs/lease-break-time in the
                                     // child alone (leaseBreakTimeMissing())
-    std::string fullFifo = {};      // a FIFO of the sandbox that the test fills before the run and
-                                    // drains once the program waits to write to it
+};
+struct Options {
+    StreamOptions streams = {};
+    InheritedOptions inherited = {};
+    LimitOptions limits = {};
+    ChildOptions child = {};
 };
 
 struct Result {
@@ -87,9 +102,9 @@ struct Result {
     bool timedOut = false;
     std::string out;
     std::string err;
-    std::string unreadInput;        // what was left of Options::input
+    std::string unreadInput;        // what was left of StreamOptions::input
     long processorMilliseconds = 0; // the child's user and system time
-    std::string fifoBytes;          // what the program wrote to Options::fullFifo
+    std::string fifoBytes;          // what the program wrote to StreamOptions::fullFifo
 };
 
 // Why flock cannot be made to fail in a child here (no seccomp filter can

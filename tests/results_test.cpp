@@ -53,10 +53,10 @@ void checkOnTestFs(const OnTestFs &c)
         GTEST_SKIP() << fs.why();
     }
     Options options;
-    options.inside = "fs";
-    options.stdoutTo = c.stdoutTo;
-    options.stdoutFile = "fs/" + c.stdoutFile;
-    options.openFileLimit = c.openFileLimit;
+    options.child.inside = "fs";
+    options.streams.stdoutTo = c.stdoutTo;
+    options.streams.stdoutFile = "fs/" + c.stdoutFile;
+    options.limits.openFiles = c.openFileLimit;
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -480,14 +480,14 @@ void checkHeld(const Held &c)
         Holder otherHolder(other, "", false, -1);
         int unlocked = ::open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         Options options;
-        options.timeoutSeconds = 5;
+        options.limits.timeoutSeconds = 5;
         using enum Held::Inherits;
         if (c.inherits == HoldersLock || c.inherits == HoldersLockThenUnlocked)
-            options.inheritedDescriptor = holder.fd();
+            options.inherited.descriptor = holder.fd();
         if (c.inherits == HoldersLockThenUnlocked)
-            options.alsoInherited = unlocked;
+            options.inherited.also = unlocked;
         if (c.inherits == UnlockedDescriptor || c.inherits == UnlockedDescriptorWithARecordLock)
-            options.inheritedDescriptor = unlocked;
+            options.inherited.descriptor = unlocked;
         struct flock record = {};
         record.l_type = F_RDLCK;
         record.l_whence = SEEK_SET;
@@ -495,7 +495,7 @@ void checkHeld(const Held &c)
             EXPECT_EQ(::fcntl(unlocked, F_OFD_SETLK, &record), 0) << std::strerror(errno);
         }
         if (c.inherits == OtherDirectoryLocked)
-            options.inheritedDescriptor = otherHolder.fd();
+            options.inherited.descriptor = otherHolder.fd();
         r = box.run(c.program, c.args, options);
         lockAfter = lockOn(box);
         ::close(unlocked);
@@ -518,8 +518,8 @@ TEST(Results, OneCallersLockCoversEveryRunItStarts)
     Sandbox box{file("INPUT1", "6"), file("RANDOMS_old", "1")};
     Holder caller(box, "", false, -1);
     Options options;
-    options.timeoutSeconds = 5;
-    options.inheritedDescriptor = caller.fd();
+    options.limits.timeoutSeconds = 5;
+    options.inherited.descriptor = caller.fd();
     Result generated;
     std::thread generator([&] { generated = box.run(spawnValues, {"1"}, options); });
     Result calculated = box.run(pairCalc, {"N"}, options);
@@ -635,14 +635,14 @@ void checkLeased(const Leased &c)
 {
     SCOPED_TRACE(c.title);
     Options options;
-    options.timeoutSeconds = 15;
+    options.limits.timeoutSeconds = 15;
     Sandbox system{file("lease-break-time", c.leaseBreakTime)};
     if (!c.leaseBreakTime.empty()) {
         if (!leaseBreakTimeMissing().empty()) {
             GTEST_SKIP() << leaseBreakTimeMissing();
         }
-        options.leaseBreakTime = system.path() + "/lease-break-time";
-        options.timeoutSeconds = 3;
+        options.child.leaseBreakTime = system.path() + "/lease-break-time";
+        options.limits.timeoutSeconds = 3;
     }
     Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
     if (c.program != pairCalc)
@@ -677,8 +677,8 @@ TEST(Results, EntrySwappedForALinkIsLookedAt)
         GTEST_SKIP() << fs.why();
     }
     Options options;
-    options.inside = "fs";
-    options.timeoutSeconds = 5;
+    options.child.inside = "fs";
+    options.limits.timeoutSeconds = 5;
     Result r = box.run(prefixTallyReport, {}, options);
     EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
     EXPECT_EQ(r.err, "");
@@ -687,8 +687,8 @@ TEST(Results, EntrySwappedForALinkIsLookedAt)
 
     // The same for the run's own standard input: the caller's bytes stay.
     TestFs input(box, "in", {"--swap", "INPUTs", "/dev/stdin", "--file", "INPUT1", "3"});
-    options.inside = "in";
-    options.input = "42";
+    options.child.inside = "in";
+    options.streams.input = "42";
     r = box.run(prefixTallyReport, {}, options);
     EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
     EXPECT_EQ(r.status, 0);
@@ -704,7 +704,7 @@ TEST(Results, InheritedPipesHoldNoNumber)
         SCOPED_TRACE("calculatorStandardInput");
         Sandbox box{softlink("INPUT1", "/dev/stdin"), file("INPUT2", "2")};
         Options options;
-        options.input = "5\n";
+        options.streams.input = "5\n";
         Result r = box.run(pairCalc, {"A"}, options);
         EXPECT_EQ(r.out, calculatorUsage);
         EXPECT_EQ(r.err, noNumber("INPUT1"));
@@ -716,14 +716,14 @@ TEST(Results, InheritedPipesHoldNoNumber)
         std::vector<Entry> before;
         Options options;
     } cases[] = {
-        {"collectorStandardInput", {softlink("INPUTs", "/dev/stdin"), file("INPUT1", "3")}, {.input = "5\n"}},
+        {"collectorStandardInput", {softlink("INPUTs", "/dev/stdin"), file("INPUT1", "3")}, {.streams = {.input = "5\n"}}},
         {"collectorOwnFifo", {namedPipe("INPUTs"), file("INPUT1", "3")},
-         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs"}},
+         {.inherited = {.fifo = "INPUTs"}, .limits = {.timeoutSeconds = 5}}},
         {"collectorOwnFifoAsTen", {namedPipe("INPUTs"), file("INPUT1", "3")},
-         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedAs = 10}},
+         {.inherited = {.fifo = "INPUTs", .as = 10}, .limits = {.timeoutSeconds = 5}}},
         // The last of a hundred and one inherited pipes.
         {"collectorOwnFifoAfterAHundredPipes", {namedPipe("INPUTs"), file("INPUT1", "3")},
-         {.timeoutSeconds = 5, .inheritedFifo = "INPUTs", .inheritedAs = 103, .inheritedPipes = 100}},
+         {.inherited = {.fifo = "INPUTs", .as = 103, .pipes = 100}, .limits = {.timeoutSeconds = 5}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -731,7 +731,7 @@ TEST(Results, InheritedPipesHoldNoNumber)
         Result r = box.run(prefixTallyReport, {}, c.options);
         EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(2) + valueLine("1", 3) + statistics(2, 0, 1, 3, 3, 3, 3));
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.unreadInput, c.options.input);
+        EXPECT_EQ(r.unreadInput, c.options.streams.input);
     }
 }
 
@@ -758,7 +758,7 @@ TEST(Results, NoLockServiceIsNoOtherRun)
         {spawnValues, {"1"}, {}, generatorUsage(1, 760956975, 100, 1) + generatorLine(0, 7) + "\n", "RANDOMS_0", "7"},
     };
     Options noLocks;
-    noLocks.flockFailsNoLock = true;
+    noLocks.child.flockFailsNoLock = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
         Sandbox box(c.before);
@@ -779,8 +779,8 @@ TEST(Results, ResultFifos)
         SCOPED_TRACE("inherited");
         Sandbox box{file("INPUT1", "3"), namedPipe("OUTPUTSUM")};
         Options options;
-        options.inheritedFifo = "OUTPUTSUM";
-        options.timeoutSeconds = 5;
+        options.inherited.fifo = "OUTPUTSUM";
+        options.limits.timeoutSeconds = 5;
         Result r = box.run(prefixTallyReport, {}, options);
         EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3));
         EXPECT_EQ(r.err, "\nFile OUTPUTSUM can not be written");
@@ -791,8 +791,8 @@ TEST(Results, ResultFifos)
         SCOPED_TRACE("slowReader");
         Sandbox box{file("INPUT1", "6"), namedPipe("OUTPUT")};
         Options options;
-        options.fullFifo = "OUTPUT";
-        options.timeoutSeconds = 5;
+        options.streams.fullFifo = "OUTPUT";
+        options.limits.timeoutSeconds = 5;
         Result r = box.run(pairCalc, {"N"}, options);
         EXPECT_EQ(r.out, calculatorUsage + negation(-6, 6));
         EXPECT_EQ(r.err, "");
@@ -814,8 +814,8 @@ TEST(Results, WithoutProcNoFifoHoldsANumber)
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "5", 1), 1);
     Options options;
-    options.withoutProc = true;
-    options.timeoutSeconds = 5;
+    options.child.withoutProc = true;
+    options.limits.timeoutSeconds = 5;
     Result r = box.run(pairCalc, {"N"}, options);
     EXPECT_EQ(r.out, calculatorUsage);
     EXPECT_EQ(r.err, noNumber("INPUT1"));
@@ -831,7 +831,7 @@ TEST(Results, NewFilesTakeTheirModeFromTheUmask)
 {
     Sandbox box{file("INPUT1", "5")};
     Options open;
-    open.umask = 0;
+    open.child.umask = 0;
     ASSERT_EQ(box.run(spawnValues, {"1"}, open).status, 0);
     ASSERT_EQ(box.run(prefixTallyReport, {}, open).status, 0);
     box.remove("OUTPUT");
@@ -852,7 +852,7 @@ TEST(Results, FewDescriptorsAreEnough)
         ones.push_back(file("INPUT" + std::to_string(i), "1"));
     Sandbox box(ones);
     Options few;
-    few.openFileLimit = 20;
+    few.limits.openFiles = 20;
     Result r = box.run(prefixTallyReport, {}, few);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find(statistics(40, 0, 0, 1, 1, 1, 40)), std::string::npos) << r.out;
@@ -862,14 +862,14 @@ TEST(Results, FewDescriptorsAreEnough)
     // two operands, or OUTPUT with the descriptor that keeps its lock.
     Sandbox operands{file("INPUT1", "6"), file("INPUT2", "7")};
     Options six;
-    six.openFileLimit = 6;
+    six.limits.openFiles = 6;
     r = operands.run(pairCalc, {"M"}, six);
     EXPECT_EQ(r.out, calculatorUsage + equation(42, 6, '*', 7));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(operands.read("OUTPUT"), "42");
 
     Sandbox empty;
-    few.fileSizeLimit = 0;
+    few.limits.fileSize = 0;
     r = empty.run(spawnValues, {"40"}, few);
     std::string err;
     for (int k = 0; k < 40; k++)

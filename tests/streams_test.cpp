@@ -35,9 +35,9 @@ void checkStreams(const StreamCase &c)
     SCOPED_TRACE(c.title);
     Sandbox box(c.before);
     Options options;
-    options.stdoutTo = c.stdoutTo;
-    options.stderrTo = c.stderrTo;
-    options.blockSigpipe = c.blockSigpipe;
+    options.streams.stdoutTo = c.stdoutTo;
+    options.streams.stderrTo = c.stderrTo;
+    options.streams.blockSigpipe = c.blockSigpipe;
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -130,7 +130,7 @@ TEST(Streams, SlowReaderIsWaitedFor)
         SCOPED_TRACE("pipe");
         Sandbox box(manyInputs());
         Options slow;
-        slow.stdoutTo = Stream::SlowReader;
+        slow.streams.stdoutTo = Stream::SlowReader;
         Result r = box.run(prefixTallyReport, {}, slow);
         std::string lines;
         for (int i = 0; i < 400; i++)
@@ -148,7 +148,7 @@ TEST(Streams, SlowReaderIsWaitedFor)
         SCOPED_TRACE(stream == Stream::SlowSocket ? "socket" : "terminal");
         Sandbox box;
         Options slow;
-        slow.stdoutTo = stream;
+        slow.streams.stdoutTo = stream;
         Result r = box.run(prefixTallyReport, {prefix}, slow);
         // Compared by size first: a diff of this report says nothing.
         std::string whole = collectorHead(prefix) + countLine(0);
@@ -170,9 +170,9 @@ TEST(Streams, PieceLongerThanThePipeArrivesWhole)
         prefix += static_cast<char>('a' + i % 26);
     Sandbox box;
     Options slow;
-    slow.stdoutTo = Stream::SlowReader;
-    slow.slowReadSize = 300;
-    slow.slowReaderPause = 1000;
+    slow.streams.stdoutTo = Stream::SlowReader;
+    slow.streams.slowReadSize = 300;
+    slow.streams.slowReaderPause = 1000;
     Result r = box.run(prefixTallyReport, {prefix}, slow);
     EXPECT_EQ(r.out, collectorHead(prefix) + countLine(0));
     EXPECT_EQ(r.err, "");
