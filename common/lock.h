@@ -4,9 +4,9 @@
 #pragma once
 
 // Takes an exclusive lock on fd, waiting about two seconds for whoever
-// holds it, so that nobody can stop a run by holding one for good.  False
-// when it is still held then (errno EWOULDBLOCK); true when locked, and
-// also where fd's file system has no locks at all.
+// holds it: nobody can stop a run by holding one for good.  False when it
+// is still held then (errno EWOULDBLOCK).  True when locked, and where
+// fd's file system has no locks at all.
 bool lockBriefly(int fd);
 
 // Locks the working directory for the rest of the run, as lockBriefly
