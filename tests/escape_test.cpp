@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "escape.h"
+#include "fuzz/shown.h"
 #include "harness.h"
 
 namespace {
@@ -47,22 +47,10 @@ const Shown kShown[] = {
     {"empty", "", ""},
 };
 
-// name as the programs show it, piece by piece.
-std::string shown(const std::string &name)
-{
-    std::string text;
-    char escape[4];
-    const char *piece;
-    size_t length;
-    for (const char *at = name.c_str(); size_t taken = escapedPiece(at, escape, &piece, &length); at += taken)
-        text.append(piece, length);
-    return text;
-}
-
 void checkShown(const Shown &c)
 {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(shown(c.bytes), c.shown);
+    EXPECT_EQ(shownName(c.bytes), c.shown);
 }
 
 TABLE_TESTS(Names, ShownByTheEdgesOfUtf8, kShown, checkShown);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "escape.h"
+#include "shown.h"
 
 // Whether text is valid UTF-8 without a control character.
 static bool printableUtf8(const std::string &text)
@@ -64,12 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string name(reinterpret_cast<const char *>(data), size);
     name = name.substr(0, name.find('\0'));
-    std::string shown;
-    char escape[4];
-    const char *piece;
-    size_t length;
-    for (const char *at = name.c_str(); size_t taken = escapedPiece(at, escape, &piece, &length); at += taken)
-        shown.append(piece, length);
+    std::string shown = shownName(name);
     if (!printableUtf8(shown) || unescaped(shown) != name)
         abort();
     return 0;
