@@ -166,15 +166,18 @@ bool hideProc()
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
-// Binds the file at over the file of the system at path, in a mount
-// namespace of this process's own.  Takes root.
-bool bindOver(const char *at, const char *path)
+// Binds each path of the test's over its file of the system, in a mount
+// namespace of this process's own.  Takes root.  For a child: no
+// allocation.
+bool bindOver(const std::vector<std::pair<std::string, std::string>> &bound)
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(at, path, nullptr, MS_BIND, nullptr) == 0;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const auto &[at, path] : bound)
+        if (::mount(at.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+    return true;
 }
-
-const char kLeaseBreakTime[] = "/proc/sys/fs/lease-break-time";
 
 // Whether a child can be set up by setUp; it exits 0 when it was.
 bool setsUpInAChild(bool (*setUp)())
@@ -246,12 +249,12 @@ std::string procHidingMissing()
     return why;
 }
 
-std::string leaseBreakTimeMissing()
+std::string bindingMissing()
 {
     static const std::string why =
-        setsUpInAChild([] { return bindOver("/dev/null", kLeaseBreakTime); })
+        setsUpInAChild([] { return bindOver({{"/dev/null", "/proc/sys/fs/lease-break-time"}, {"/dev/null", "/proc/locks"}}); })
             ? ""
-            : "no file can be bound over /proc/sys/fs/lease-break-time for a child here (that takes root)";
+            : "no file can be bound over a file of /proc for a child here (that takes root)";
     return why;
 }
 
@@ -529,7 +532,7 @@ void prepareInputs(Launch *l, const Options &options, const std::string &path)
     }
     if (options.child.withoutProc && !hideProc())
         ::_exit(126);
-    if (!options.child.leaseBreakTime.empty() && !bindOver(options.child.leaseBreakTime.c_str(), kLeaseBreakTime))
+    if (!options.child.boundOver.empty() && !bindOver(options.child.boundOver))
         ::_exit(126);
     ::execv(l->argv[0], l->argv.data());
     ::_exit(127);

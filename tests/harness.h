@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -87,8 +88,9 @@ struct ChildOptions {
     int umask = 022;
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
     bool withoutProc = false;       // an empty /proc in the child (procHidingMissing())
-    std::string leaseBreakTime = {};// a file bound over /proc/sys/fs/lease-break-time in the
-                                    // child alone (leaseBreakTimeMissing())
+    // (a path of the test's, a file of the system's) bound over it in the
+    // child alone (bindingMissing())
+    std::vector<std::pair<std::string, std::string>> boundOver = {};
 };
 struct Options {
     StreamOptions streams = {};
@@ -114,9 +116,9 @@ std::string flockFilterMissing();
 // mount), or empty when it can.
 std::string procHidingMissing();
 
-// Why a child cannot be given a lease-break time of its own here (binding
-// a file over the system's takes root), or empty when it can.
-std::string leaseBreakTimeMissing();
+// Why a child cannot be given files of /proc of its own here (binding a
+// file over the system's takes root), or empty when it can.
+std::string bindingMissing();
 
 // A scratch directory, removed with everything in it on destruction.
 class Sandbox {

@@ -41,6 +41,7 @@ struct OnTestFs {
     Stream stdoutTo = Stream::Captured;
     std::string stdoutFile = {};  // Stream::File: this file of the test file system
     long openFileLimit = -1;
+    std::string procLocks = {};   // a file of the test file system bound over /proc/locks
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -57,6 +58,12 @@ void checkOnTestFs(const OnTestFs &c)
     options.streams.stdoutTo = c.stdoutTo;
     options.streams.stdoutFile = "fs/" + c.stdoutFile;
     options.limits.openFiles = c.openFileLimit;
+    if (!c.procLocks.empty()) {
+        if (!bindingMissing().empty()) {
+            GTEST_SKIP() << bindingMissing();
+        }
+        options.child.boundOver = {{box.path() + "/fs/" + c.procLocks, "/proc/locks"}};
+    }
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -249,6 +256,14 @@ const OnTestFs kOnTestFs[] = {
     {"collectorInputBusy", prefixTallyReport, {}, {"--open-again", "INPUT1", "2", "--file", "INPUT1", "6", "--file",
      "INPUT2", "7"}, collectorHead("INPUT") + countLine(2) + valueLine("2", 7) + statistics(2, 1, 0, 7, 7, 7, 7), "", 0,
      {{"INPUT1", "6"}, {"INPUT2", "7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "7"}, {"OUTPUTNUMBER", "2"}}},
+    // Where the system's list of locks cannot be read, whether a lease is
+    // held cannot be told: the open is waited out as one (and succeeds
+    // here at the third try).
+    {"collectorInputBusyLeasesUnknown", prefixTallyReport, {}, {"--open-again", "INPUT1", "2", "--fail-read", "locks",
+     "1", "--file", "locks", "x", "--file", "INPUT1", "6"}, collectorHead("INPUT") + countLine(1) + valueLine("1", 6) +
+         statistics(1, 0, 0, 6, 6, 6, 6), "", 0,
+     {{"INPUT1", "6"}, {"locks", "x"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}},
+     Stream::Captured, "", -1, "locks"},
     // A write that takes no byte is no progress: the file is not written,
     // and the next one is.
     {"generatorWriteTakesNothing", spawnValues, {"2"}, {"--zero-write", "RANDOMS_0"},
@@ -638,10 +653,10 @@ void checkLeased(const Leased &c)
     options.limits.timeoutSeconds = 15;
     Sandbox system{file("lease-break-time", c.leaseBreakTime)};
     if (!c.leaseBreakTime.empty()) {
-        if (!leaseBreakTimeMissing().empty()) {
-            GTEST_SKIP() << leaseBreakTimeMissing();
+        if (!bindingMissing().empty()) {
+            GTEST_SKIP() << bindingMissing();
         }
-        options.child.leaseBreakTime = system.path() + "/lease-break-time";
+        options.child.boundOver = {{system.path() + "/lease-break-time", "/proc/sys/fs/lease-break-time"}};
         options.limits.timeoutSeconds = 3;
     }
     Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
