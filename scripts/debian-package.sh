@@ -1,21 +1,25 @@
 #!/bin/sh
 # The package built, checked and tested as Debian does its own, inside a
-# clean root (FRESH=1 scripts/debian-root.sh SUITE sh scripts/debian-package.sh
+# clean root (scripts/debian-root.sh SUITE sh scripts/debian-package.sh
 # runs it there, as root): the build dependencies alone, installed from the
 # source package; the source and binary packages built by an ordinary user;
 # lintian on both (any error or warning fails); autopkgtest against the
 # built package; reprotest over the binary package's build, to the same
-# bytes.
+# bytes.  It installs packages and makes a user: it runs only in a root
+# that debian-root.sh made for it.
 set -eu
 cd "$(dirname "$0")/.."
+if [ ! -e /etc/valuefiles-clean-root ]; then
+    echo "debian-package.sh changes the system it runs on: it runs only in a clean root (sudo scripts/debian-root.sh trixie sh scripts/debian-package.sh)" >&2
+    exit 2
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get -q update
 apt-get -q install -y --no-install-recommends dpkg-dev
 apt-get -q build-dep -y --no-install-recommends ./
 # The builder: an ordinary user, in a copy of the source that it owns.
-id builder >/dev/null 2>&1 || useradd --create-home builder
+useradd --create-home builder
 work=/home/builder/work
-rm -rf --one-file-system "$work"
 mkdir -p "$work/valuefiles"
 cp -a . "$work/valuefiles"
 chown -R builder:builder "$work"

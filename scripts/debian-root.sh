@@ -1,118 +1,151 @@
 #!/bin/sh
 # Checks the project in a clean root of a Debian suite (trixie by default;
-# testing on demand), made with debootstrap from the Debian mirror that
-# this machine's apt uses.  The root is kept for the next check in
-# ROOTS/SUITE (ROOTS: /var/cache/valuefiles by default), outside the
-# checkout, with a copy of it as debootstrap left it; with FRESH=1 the run
-# works in a throwaway root made from that copy instead, which nothing
-# has been installed in.  The checkout is copied into the root as it
-# stands, in /src.  There, as root, it runs the README's set-up and test
-# commands, lint and the whole suite on riscv64 (glibc and musl), or COMMAND instead (in
-# /src); every test must run: a skipped one fails the check.
+# testing on demand), made by mmdebstrap from the Debian archive that this
+# machine's apt uses.  A minimal root of the suite is kept as a tarball,
+# ROOTS/SUITE.tar (ROOTS: /var/cache/valuefiles by default), and the
+# packages that checks installed in ROOTS/SUITE-archives; each check runs
+# in a throwaway root unpacked from them, which mmdebstrap removes
+# afterwards.  The checkout goes in as git lists it (without git, whole),
+# in /src.  There, as root, it runs the README's set-up and test commands,
+# lint and the whole suite on riscv64 (glibc and musl), or COMMAND instead
+# (in /src); every test must run: a skipped one fails the check.
 #
-# Every mount lives in a mount namespace of this run's own, with a process
-# namespace whose first process ends every other: whatever ends the run
-# (Ctrl-C, SIGTERM, SIGKILL, a crash), nothing stays mounted, and no
-# removal reaches into a mounted file system.  Needs root (debootstrap,
-# chroot and mounts).
+# The run lives in a mount and process namespace of its own, whose first
+# process ends every other: whatever ends it (Ctrl-C, SIGTERM, SIGKILL, a
+# crash), nothing stays mounted or running.  Runs of one suite take their
+# turns, saying so.  Needs root (mmdebstrap's root mode, mounts).
 # Usage: debian-root.sh [SUITE [COMMAND...]]
 set -eu
 cd "$(dirname "$0")/.."
 suite=${1:-trixie}
 [ $# -eq 0 ] || shift
-roots=${ROOTS:-/var/cache/valuefiles}
-stage=$roots/$suite
-root=$stage/root
-[ "${FRESH:-}" != 1 ] || root=$stage/fresh
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "debian-root.sh needs root (debootstrap, chroot, mounts): sudo scripts/debian-root.sh $suite" >&2
+    echo "debian-root.sh needs root (mmdebstrap, mounts): sudo scripts/debian-root.sh $suite" >&2
     exit 1
 fi
+if ! command -v mmdebstrap >/dev/null 2>&1 || [ ! -e /usr/share/distro-info/debian.csv ]; then
+    scripts/apt-install.sh mmdebstrap distro-info-data
+fi
 
-# Inside the namespaces: the kernel's file systems, the copy of the
-# checkout, the check.
-if [ "${DEBIAN_ROOT_INSIDE:-}" = "$root" ]; then
-    mount --make-rprivate /
-    mount -t proc proc "$root/proc"
-    mount -t sysfs sysfs "$root/sys"
-    mount --rbind /dev "$root/dev"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    rm -rf --one-file-system "$root/src"
-    mkdir "$root/src"
-    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$root/src"
+# A Debian suite's name, before anything else: its codename or one of the
+# archive's suites, nothing that could be a path.
+case $suite in
+stable | testing | unstable | sid) ;;
+*)
+    if ! printf '%s\n' "$suite" | grep -qx '[a-z]*' ||
+        ! cut -d, -f3 /usr/share/distro-info/debian.csv | grep -qx "$suite"; then
+        echo "debian-root.sh: $suite is not a Debian suite" >&2
+        exit 2
+    fi
+    ;;
+esac
+
+roots=${ROOTS:-/var/cache/valuefiles}
+base=$roots/$suite.tar
+archives=$roots/$suite-archives
+log=$roots/$suite-check.log
+tmp=$roots/debian-root-tmp
+
+# Inside the namespaces: the root, the checkout, the check, one mmdebstrap
+# run; its temporary root lives in ROOTS/debian-root-tmp.
+if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
+    source=$(mktemp "$tmp/src.XXXXXX")
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf "$source"
+    else
+        tar --exclude=./build -cf "$source" .
+    fi
     if [ $# -gt 0 ]; then
         # shellcheck disable=SC2016  # expanded inside the root
-        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-            sh -c 'cd /src && exec "$@"' sh "$@"
+        check='cd /src && exec "$@"'
+        ci=
+    else
+        # shellcheck disable=SC2016  # expanded inside the root
+        check='cd /src
+            . /etc/os-release
+            echo "== $PRETTY_NAME"
+            scripts/setup.sh
+            cmake --workflow --preset test
+            sh tests/skipped.sh build/test/Testing/Temporary/LastTest.log
+            scripts/setup.sh ci
+            scripts/lint.sh build/test
+            scripts/setup.sh cross riscv64 riscv64-musl
+            scripts/cross.sh riscv64 riscv64-musl'
+        ci=CI=true
     fi
-    # shellcheck disable=SC2016  # expanded inside the root
-    exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true sh -euc '
-        cd /src
-        . /etc/os-release
-        echo "== $PRETTY_NAME"
-        scripts/setup.sh
-        cmake --workflow --preset test
-        scripts/setup.sh ci
-        scripts/lint.sh build/test
-        scripts/setup.sh cross riscv64 riscv64-musl
-        scripts/cross.sh riscv64 riscv64-musl
-    '
+    # COMMAND's words, each quoted for the hook's shell.
+    words=
+    for word in "$@"; do
+        words="$words '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
+    done
+    # The root is marked as one made for checks: the scripts that change
+    # a system (users, packages) run only where they find the mark.
+    # shellcheck disable=SC2016  # $1: the root, to the hooks
+    TMPDIR=$tmp exec mmdebstrap --quiet --variant=custom --skip=update \
+        --setup-hook="tar-in '$base' /" \
+        --setup-hook="mkdir -p '$archives' \"\$1/var/cache/apt/archives\"" \
+        --setup-hook="sync-in '$archives' /var/cache/apt/archives" \
+        --customize-hook='mknod -m 0666 "$1/dev/fuse" c 10 229 && touch "$1/etc/valuefiles-clean-root" && mkdir "$1/src"' \
+        --customize-hook="tar-in '$source' /src" \
+        --customize-hook="chroot \"\$1\" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 $ci sh -euc '$check' sh$words" \
+        --customize-hook="sync-out /var/cache/apt/archives '$archives'" \
+        "$suite" /dev/null
 fi
 
-# Whatever is mounted under dir, as the kernel lists it.
-mountedUnder() {
-    findmnt -rn -o TARGET | grep -F -e "$1/" -e "$1" || true
-}
+mkdir -p "$tmp"
+exec 9>"$roots/$suite.lock"
+if ! flock -n 9; then
+    echo "debian-root.sh: another check of $suite is running; waiting for it"
+    flock 9
+fi
+# What a check that was killed left behind: mmdebstrap's root and the
+# copy of the checkout (no mount can remain: the namespace went with it).
+rm -rf --one-file-system "$tmp"/mmdebstrap.* "$tmp"/src.* "$tmp/base.tar" "$tmp/output" "$base.new"
 
-# The mirror of this machine's own sources, in either form apt reads.
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' \
-    /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | grep -v -e security -e '^$' | head -n 1)
-[ -n "$mirror" ] || { echo "debian-root.sh: no Debian mirror in this machine's apt sources" >&2; exit 1; }
-
-if [ ! -e "$stage/complete" ] || [ ! -e "$stage/pristine.tar" ]; then
-    command -v debootstrap >/dev/null 2>&1 || scripts/apt-install.sh debootstrap
-    if [ -n "$(mountedUnder "$stage")" ]; then
-        echo "debian-root.sh: $stage has file systems mounted under it; it is not removed:" >&2
-        mountedUnder "$stage" >&2
-        exit 1
-    fi
-    rm -rf --one-file-system "$stage"
-    mkdir -p "$stage/root"
-    # debootstrap names the suites it knows; any newer one is made as sid is.
-    script=
-    [ -e "/usr/share/debootstrap/scripts/$suite" ] || script=/usr/share/debootstrap/scripts/sid
-    echo "debian-root.sh: making a Debian $suite root from $mirror in $stage/root"
-    # shellcheck disable=SC2086  # no script: no word
-    debootstrap --variant=minbase "$suite" "$stage/root" "$mirror" $script >"$stage/debootstrap.log" 2>&1 ||
-        { tail -n 20 "$stage/debootstrap.log" >&2; exit 1; }
+if [ ! -e "$base" ]; then
+    # The mirror of an enabled source of Debian's main archive, as apt has it.
+    # shellcheck disable=SC2016  # apt's own fields
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(ORIGIN) $(LABEL) $(CODENAME)' 2>/dev/null |
+        awk '$2 == "Debian" && $3 == "Debian" && $4 !~ /-/ { print $1; exit }')
+    [ -n "$mirror" ] || { echo "debian-root.sh: no enabled source of Debian's main archive in this machine's apt" >&2; exit 1; }
+    echo "debian-root.sh: making a minimal Debian $suite root from $mirror in $base"
     # A suite that changes every day may be served with a Release file that
-    # has just expired: inside this throwaway root alone, that is accepted.
+    # has just expired: inside this root alone, that is accepted.
+    validUntil=
     case $suite in
-    testing | forky | sid | unstable)
-        echo 'Acquire::Check-Valid-Until "false";' >"$stage/root/etc/apt/apt.conf.d/99valid-until" ;;
+    testing | unstable | sid) validUntil='Acquire::Check-Valid-Until false' ;;
     esac
-    tar -C "$stage/root" -cf "$stage/pristine.tar" .
-    touch "$stage/complete"
-fi
-if [ "${FRESH:-}" = 1 ]; then
-    if [ -n "$(mountedUnder "$root")" ]; then
-        echo "debian-root.sh: $root has file systems mounted under it; it is not removed" >&2
+    # The root's own device nodes are made anew in each check.
+    if ! TMPDIR=$tmp mmdebstrap --quiet --variant=minbase ${validUntil:+"--aptopt=$validUntil"} "$suite" "$tmp/base.tar" "$mirror" ||
+        ! mmtarfilter --path-exclude='/dev/*' <"$tmp/base.tar" >"$base.new"; then
+        rm -f "$tmp/base.tar" "$base.new"
         exit 1
     fi
-    rm -rf --one-file-system "$root"
-    mkdir "$root"
-    tar -C "$root" -xf "$stage/pristine.tar"
+    rm -f "$tmp/base.tar"
+    mv "$base.new" "$base"
 fi
 
-log=$stage/check.log
-{
-    DEBIAN_ROOT_INSIDE=$root unshare --mount --pid --fork --kill-child sh scripts/debian-root.sh "$suite" "$@" 2>&1 </dev/null &&
-        status=0 || status=$?
-    echo "$status" >"$stage/status"
-} | tee "$log"
-[ "$(cat "$stage/status")" -eq 0 ] || exit 1
+# The check, shown and kept in the log; a signal that ends this script
+# ends the check's namespace, and with it everything in it.
+rm -f "$tmp/output"
+mkfifo "$tmp/output"
+tee "$log" <"$tmp/output" &
+shown=$!
+DEBIAN_ROOT_INSIDE=$suite unshare --mount --pid --fork --kill-child sh scripts/debian-root.sh "$suite" "$@" \
+    >"$tmp/output" 2>&1 </dev/null &
+inside=$!
+# unshare holds SIGTERM back for its child: only SIGKILL ends it, and its
+# child with it (--kill-child), and with that the namespace.
+trap 'kill -KILL "$inside" 2>/dev/null; exit 130' INT TERM HUP
+status=0
+wait "$inside" || status=$?
+trap - INT TERM HUP
+wait "$shown"
+rm -f "$tmp/output" "$tmp"/src.*
+[ "$status" -eq 0 ] || exit 1
+# Each skipped test is named with its reason above, inside the check.
 if [ $# -eq 0 ] && grep -q -e '\*\*\*Skipped' "$log"; then
-    echo "debian-root.sh: tests were skipped on Debian $suite" >&2
+    echo "debian-root.sh: tests were skipped on Debian $suite (the log: $log)" >&2
     exit 1
 fi

@@ -7,7 +7,8 @@
 #                   for the sanitizers and the fuzzer (the release's own
 #                   version of each), clang-tidy, cppcheck,
 #                   the shell script checker, gcov, python3 and the locale
-#                   sources for the check of the set-up, the package tools
+#                   sources for the check of the set-up, mmdebstrap and
+#                   distro-info-data for the clean roots, the package tools
 #                   (build-essential, dpkg-dev, debhelper, lintian, file).
 #   setup.sh package  also what scripts/package.sh needs (build-essential,
 #                   dpkg-dev, debhelper, lintian, file).
@@ -64,6 +65,9 @@ ci)
     # German locale from the locale sources.
     need python3 python3
     needPackage locales
+    # Clean roots.
+    need mmdebstrap mmdebstrap
+    need /usr/share/distro-info/debian.csv distro-info-data
     packageTools
     ;;
 package) packageTools ;;

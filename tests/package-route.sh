@@ -1,24 +1,19 @@
 #!/bin/sh
 # The README's package route as a newcomer takes it on a fresh system, so
 # that nothing the machine happens to carry can hide a missing dependency:
-# run as root in a fresh root (FRESH=1 scripts/debian-root.sh SUITE sh
+# run as root in a clean root (scripts/debian-root.sh SUITE sh
 # tests/package-route.sh), it makes an ordinary user with sudo, gives it
 # its own copy of the checkout, and as that user runs the set-up, builds
 # the package (with its tests), installs it with apt, runs the typical
 # road from PATH and removes the package again.
 set -eu
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then
-    echo "package-route.sh runs as root in a fresh root" >&2
+# It installs packages and makes a user: only in a root made for it.
+if [ ! -e /etc/valuefiles-clean-root ]; then
+    echo "package-route.sh changes the system it runs on: it runs only in a clean root (sudo scripts/debian-root.sh trixie sh tests/package-route.sh)" >&2
     exit 2
 fi
-# Only in a root made for the purpose: never on a machine with a real
-# user of that name.
 user=newcomer
-if id "$user" >/dev/null 2>&1; then
-    echo "package-route.sh: user $user exists already: this is no fresh root" >&2
-    exit 1
-fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get -q update >/dev/null
 apt-get -q install -y --no-install-recommends sudo >/dev/null

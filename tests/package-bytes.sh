@@ -1,0 +1,28 @@
+#!/bin/sh
+# The Debian package is the same bytes whoever builds it, wherever and
+# whatever the umask: built (with lintian and the road, by package.sh) from
+# the checkout into build/package, then without the tests from a copy
+# without git at a path with a blank, and by nobody under umask 0002 from
+# a clone at such a path; each compared.  Needs root (to be nobody) and a
+# git checkout whose changes are committed.
+# Usage: tests/package-bytes.sh
+set -eu
+cd "$(dirname "$0")/.."
+scratch=$(mktemp -d)
+trap 'rm -rf --one-file-system "$scratch"' EXIT
+chmod 0755 "$scratch"
+scripts/package.sh build/package
+copy="$scratch/a copy"
+mkdir "$copy"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+(cd "$copy" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null)
+cmp build/package/valuefiles_*.deb "$copy"/build/package/valuefiles_*.deb
+user="$scratch/a clone"
+git clone -q . "$user"
+chown -R nobody "$user"
+# shellcheck disable=SC2016  # expanded by the inner shell
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" sh -c \
+    'umask 0002 && cd "$1" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null' sh "$user"
+cmp build/package/valuefiles_*.deb "$user"/build/package/valuefiles_*.deb
+if find "$user" ! -user nobody | grep -q .; then echo "package-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi
+echo "the three builds are the same bytes"

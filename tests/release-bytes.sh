@@ -1,0 +1,44 @@
+#!/bin/sh
+# The release is the same bytes whoever makes it: made into build/release,
+# then by nobody under umask 0002 from a clone at a path with a blank, and
+# compared; and its programs are the ones the suite checked, in
+# build/cross-TARGET/bin of the first of the TESTED directories (checkouts)
+# that has them.  Needs root (to be nobody) and a git checkout whose
+# changes are committed.
+# Usage: tests/release-bytes.sh TESTED...
+set -eu
+cd "$(dirname "$0")/.."
+[ $# -gt 0 ] || { echo "usage: release-bytes.sh TESTED..." >&2; exit 2; }
+scratch=$(mktemp -d)
+trap 'rm -rf --one-file-system "$scratch"' EXIT
+chmod 0755 "$scratch"
+scripts/release.sh build/release
+(cd build/release && sha256sum --quiet -c SHA256SUMS)
+user="$scratch/a clone"
+git clone -q . "$user"
+chown -R nobody "$user"
+# shellcheck disable=SC2016  # expanded by the inner shell
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" sh -c \
+    'umask 0002 && cd "$1" && scripts/release.sh build/release >/dev/null' sh "$user"
+cmp build/release/SHA256SUMS "$user"/build/release/SHA256SUMS
+if find "$user" ! -user nobody | grep -q .; then echo "release-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi
+version=$(sed -n '1s/^valuefiles (\([0-9.]*\)).*/\1/p' debian/changelog)
+mkdir "$scratch/unpacked"
+for archive in build/release/*.tar.gz; do
+    tar -xzf "$archive" -C "$scratch/unpacked"
+done
+for tree in "$scratch"/unpacked/valuefiles-*-linux-musl; do
+    arch=${tree##*/valuefiles-"$version"-}
+    arch=${arch%-linux-musl}
+    tested=
+    for checkout in "$@"; do
+        [ -d "$checkout/build/cross-$arch-musl/bin" ] || continue
+        tested=$checkout/build/cross-$arch-musl/bin
+        break
+    done
+    [ -n "$tested" ] || { echo "release-bytes.sh: $arch-musl's programs were not tested" >&2; exit 1; }
+    for program in spawnValues PrefixTallyReport pairCalc; do
+        cmp "$tested/$program" "$tree/bin/$program"
+    done
+done
+echo "the release is the same bytes twice, and its programs are the ones tested"
