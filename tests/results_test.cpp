@@ -311,8 +311,12 @@ const OnTestFs kOnTestFs[] = {
     {"generatorNoInodes", spawnValues, {"3"}, {"--no-inodes"}, generatorUsage(3, 760956975, 100, 1) + "\n",
      "\nFile RANDOMS_0 can not be opened", 1, {}},
     // An entry that appeared since the clean-up (here one that no listing
-    // shows) blocks its index alone, even when the message about it is the
-    // first to find standard output failing.
+    // shows) blocks its index alone, takes no number, and fails the run.
+    {"generatorBlockedIndex", spawnValues, {"3"}, {"--hidden", "RANDOMS_1"},
+     generatorUsage(3, 760956975, 100, 1) + generatorLine(0, 7) + generatorLine(2, 42) + "\n",
+     "\nFile RANDOMS_1 can not be opened", 1, {{"RANDOMS_0", "7"}, {"RANDOMS_2", "42"}}},
+    // So it does when the message about it is the first to find standard
+    // output failing.
     {"generatorBlockedIndexWithAFailingOutput", spawnValues, {"3"}, {"--hidden", "RANDOMS_0"},
      "", std::string("\nFile RANDOMS_0 can not be opened") + streamFailed, 1,
      {{"RANDOMS_1", "7"}, {"RANDOMS_2", "42"}}, Stream::Full},
