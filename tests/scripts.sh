@@ -5,8 +5,9 @@
 # where the caller stands; a checkout with uncommitted changes refused; the
 # refusal to act for another owner pasted back, working; cross.sh --list
 # before any architecture is added to dpkg; cross.sh on a target whose
-# compiler is missing, refused before anything is built.  Needs root (the
-# other owner is nobody) and a checkout with git.
+# compiler is missing, refused before anything is built; the cross set-up
+# registering nothing with the kernel.  Needs root (the other owner is
+# nobody; the set-up) and a checkout with git.
 # Usage: tests/scripts.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -144,6 +145,19 @@ elif grep -q "lacks nowhere-linux-gnu-g++" "$scratch/err" && [ ! -s "$scratch/ou
 else
     cat "$scratch/err" >&2
     fail "cross.sh refuses a target without its compiler before building anything"
+fi
+
+# The cross set-up changes the machine only by installing packages: the
+# kernel's binfmt_misc entries are the same after it (it runs i386's
+# programs, like every other target's, through qemu-user by name where the
+# kernel cannot).
+entries() { ls /proc/sys/fs/binfmt_misc 2>/dev/null || true; }
+before=$(entries)
+if scripts/setup.sh cross i386 >/dev/null 2>"$scratch/err" && [ "$(entries)" = "$before" ]; then
+    pass "the cross set-up registers nothing with the kernel"
+else
+    cat "$scratch/err" >&2
+    fail "the cross set-up registers nothing with the kernel"
 fi
 
 [ "$failed" -eq 0 ] || exit 1
