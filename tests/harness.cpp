@@ -166,12 +166,14 @@ bool hideProc()
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
-// Binds each path of the test's over its file of the system, in a mount
+// Binds each path of the test's over its file of /proc, in a mount
 // namespace of this process's own.  Takes root.  For a child: no
 // allocation.
 bool bindOver(const std::vector<std::pair<std::string, std::string>> &bound)
 {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    // Private first, so that the binds stay in this namespace; /proc, not
+    // "/", which in a chroot is no mount point.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return false;
     for (const auto &[at, path] : bound)
         if (::mount(at.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
