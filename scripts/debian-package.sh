@@ -40,9 +40,6 @@ autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
 echo "== reprotest"
 apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal >/dev/null
 cd "$work/valuefiles"
-# fileordering mounts a shuffling FUSE file system, whose mount helper
-# reads the mount table by the name a minimal root lacks.
-[ -e /etc/mtab ] || ln -s ../proc/self/mounts /etc/mtab
 # Left out: domain_host, which needs a user namespace, which a chroot is
 # denied; user_group, whose second build, as another user, cannot install
 # dpkg-genbuildinfo's file beside the build (the package built by root and

@@ -79,17 +79,28 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
     for word in "$@"; do
         words="$words '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
     done
-    # The root is marked as one made for checks: the scripts that change
-    # a system (users, packages) run only where they find the mark.
+    # What a booted system has and a bare root lacks: /dev/fuse; /etc/mtab,
+    # which FUSE's mount helper reads to let a user unmount; terminals that
+    # their user can open (mmdebstrap 1.3's devpts gives every one to uid
+    # 5: an instance of the usual options goes over it, and off again
+    # before mmdebstrap unmounts its own).  The root is marked as one made for checks: the scripts that
+    # change a system (users, packages) run only where they find the mark.
+    # shellcheck disable=SC2016  # $1: the root, to the hook
+    prepare='mknod -m 0666 "$1/dev/fuse" c 10 229 &&
+        { [ -e "$1/etc/mtab" ] || ln -s ../proc/self/mounts "$1/etc/mtab"; } &&
+        mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$1/dev/pts" &&
+        touch "$1/etc/valuefiles-clean-root" && mkdir "$1/src"'
+
     # shellcheck disable=SC2016  # $1: the root, to the hooks
     TMPDIR=$tmp exec mmdebstrap --quiet --variant=custom --skip=update \
         --setup-hook="tar-in '$base' /" \
         --setup-hook="mkdir -p '$archives' \"\$1/var/cache/apt/archives\"" \
         --setup-hook="sync-in '$archives' /var/cache/apt/archives" \
-        --customize-hook='mknod -m 0666 "$1/dev/fuse" c 10 229 && touch "$1/etc/valuefiles-clean-root" && mkdir "$1/src"' \
+        --customize-hook="$prepare" \
         --customize-hook="tar-in '$source' /src" \
         --customize-hook="chroot \"\$1\" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 $ci sh -euc '$check' sh$words" \
         --customize-hook="sync-out /var/cache/apt/archives '$archives'" \
+        --customize-hook='umount "$1/dev/pts"' \
         "$suite" /dev/null
 fi
 
