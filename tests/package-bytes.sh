@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian package is the same bytes whoever builds it, wherever and
-# whatever the umask: built (with lintian and the road, by package.sh) from
-# the checkout into build/package, then without the tests from a copy
+# whatever the umask: built (with lintian and the road, by package.sh)
+# from the checkout into build/package, then without the tests from a copy
 # without git at a path with a blank, and by nobody under umask 0002 from
 # a clone at such a path; each compared.  Needs root (to be nobody) and a
 # git checkout whose changes are committed.
@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
-scripts/package.sh build/package
+# Without the tests, which the test command ran, and which a package build
+# runs in the package route's and the Debian way's clean roots.
+DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package
 copy="$scratch/a copy"
 mkdir "$copy"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
