@@ -67,7 +67,6 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
             echo "== $PRETTY_NAME"
             scripts/setup.sh
             cmake --workflow --preset test
-            sh tests/skipped.sh build/test/Testing/Temporary/LastTest.log
             scripts/setup.sh ci
             scripts/lint.sh build/test
             scripts/setup.sh cross riscv64 riscv64-musl

@@ -6,8 +6,9 @@
 # refusal to act for another owner pasted back, working; cross.sh --list
 # before any architecture is added to dpkg; cross.sh on a target whose
 # compiler is missing, refused before anything is built; the cross set-up
-# registering nothing with the kernel.  Needs root (the other owner is
-# nobody; the set-up) and a checkout with git.
+# registering nothing with the kernel; the skipped tests named with their
+# reasons.  Needs root (the other owner is nobody; the set-up) and a
+# checkout with git.
 # Usage: tests/scripts.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -145,6 +146,26 @@ elif grep -q "lacks nowhere-linux-gnu-g++" "$scratch/err" && [ ! -s "$scratch/ou
 else
     cat "$scratch/err" >&2
     fail "cross.sh refuses a target without its compiler before building anything"
+fi
+
+# The end of a test run: each skipped test and the reason it gave, read
+# from the log of this machine's own ctest; "none" when all ran.
+mkdir "$scratch/ctest"
+cat >"$scratch/ctest/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.25)
+project(skips NONE)
+enable_testing()
+add_test(NAME ran COMMAND echo fine)
+add_test(NAME gone COMMAND printf "x.cpp:3: Skipped\\nno /dev/fuse here\\n\\n[  SKIPPED ] gone\\n")
+set_tests_properties(gone PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+PROJECT
+log=$scratch/ctest/b/Testing/Temporary/LastTest.log
+if cmake -S "$scratch/ctest" -B "$scratch/ctest/b" >/dev/null && (cd "$scratch/ctest/b" && ctest >/dev/null) &&
+    [ "$(sh tests/skipped.sh "$log")" = "gone: no /dev/fuse here" ] &&
+    (cd "$scratch/ctest/b" && ctest -R ran >/dev/null) && [ "$(sh tests/skipped.sh "$log")" = none ]; then
+    pass "a test run ends with each skipped test and its reason"
+else
+    fail "a test run ends with each skipped test and its reason"
 fi
 
 # The cross set-up changes the machine only by installing packages: the
