@@ -4,7 +4,7 @@
 // usage: pairCalc ... {A|S|M|D|N}...   (the last argument's first letter)
 //        pairCalc --help | -h | --version
 
-#include <cstdint>
+#include <stdint.h>
 
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 #include "valuefile.h"
 
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
-// sizeof, not std::size: <iterator> pulls glibc's locale headers into the
-// static musl build.
 static const size_t operandCount = sizeof operandNames / sizeof operandNames[0];
 
 // A message goes to either stream: the ones about OUTPUT's close go to

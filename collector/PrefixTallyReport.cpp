@@ -5,8 +5,8 @@
 // usage: PrefixTallyReport [FilePrefix ]
 //        PrefixTallyReport --help | -h | --version
 
-#include <cstdint>
-#include <cstring>
+#include <stdint.h>
+#include <string.h>
 
 #include <unistd.h>
 

@@ -1,9 +1,8 @@
 #include "console.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
 
 #include <unistd.h>
 
@@ -67,7 +66,7 @@ static void put(Stream *stream, const char *bytes, size_t length)
             return;
         }
     }
-    std::copy_n(bytes, length, stream->buffer + stream->held);
+    memcpy(stream->buffer + stream->held, bytes, length);
     stream->held += length;
     if (stream->byLines && memchr(bytes, '\n', length) != nullptr)
         flush(stream);

@@ -5,7 +5,7 @@
 // escape.h.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // Starts the two streams; a stream whose descriptor was closed at the
 // start (and now holds /dev/null) counts as failed.

@@ -1,7 +1,5 @@
 #include "decimal.h"
 
-#include <charconv>
-
 // White space as the POSIX locale has it.
 static bool isBlank(unsigned char c)
 {
@@ -47,5 +45,17 @@ bool fitsInt32(const DecimalScan *scan, int32_t *value)
 
 char *decimal(char *out, int64_t value)
 {
-    return std::to_chars(out, out + decimalRoom, value).ptr;
+    // The magnitude through unsigned arithmetic, which holds INT64_MIN's.
+    uint64_t magnitude = value < 0 ? 0 - (uint64_t)value : (uint64_t)value;
+    char digits[decimalRoom];
+    size_t count = 0;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *out++ = '-';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
 }

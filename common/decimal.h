@@ -2,8 +2,8 @@
 // the text of a 64-bit value, and the one wrap of a value to 32 bits.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 // The number at the front of a stream of bytes, fed in chunks of any
 // size: blanks of any length, an optional sign, digits; whatever follows

@@ -9,7 +9,7 @@
 //   still show differently.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 // The next piece of name as shown.  Returns how many bytes of name it
 // stands for, 0 at the end of name; *piece and *length are its text: a

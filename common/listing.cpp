@@ -1,6 +1,6 @@
 #include "listing.h"
 
-#include <cerrno>
+#include <errno.h>
 
 bool openListing(Listing *listing)
 {

@@ -1,7 +1,7 @@
 #include "lock.h"
 
-#include <cerrno>
-#include <ctime>
+#include <errno.h>
+#include <time.h>
 
 #include <fcntl.h>
 #include <sys/file.h>

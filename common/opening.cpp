@@ -1,10 +1,10 @@
 #include "opening.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
+#include <errno.h>
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "program.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "valuefile.h"
 
-#include <cerrno>
+#include <errno.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // written.  No program's rules live here.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 // Opens name for reading, following a link, without waiting for the
 // writer of a FIFO and without taking a terminal as the controlling one.

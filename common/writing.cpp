@@ -1,6 +1,6 @@
 #include "writing.h"
 
-#include <cerrno>
+#include <errno.h>
 
 #include <poll.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Writing all of a text to a descriptor.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 // Writes bytes to fd, continuing after a short write; returns how many
 // were written, fewer than length after a write that failed, with errno

@@ -4,7 +4,7 @@
 // modulo 2^32, each draw the new word without its lowest bit.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 struct GnuRandom {
     uint32_t words[31];

@@ -4,10 +4,10 @@
 // usage: spawnValues [number [seed value [ range [shift] ] ] ]
 //        spawnValues --help | -h | --version
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <dirent.h>
 #include <search.h>

@@ -43,9 +43,9 @@ releaseArchitectures() {
     echo "${best% }"
 }
 
-# Sets triplet, qemu (the emulator of qemu-user that runs the target's
-# programs) and flags for architecture $1, the triplet as dpkg knows it;
-# false for an architecture that dpkg does not know.
+# Sets triplet (as dpkg knows it) and qemu (the emulator of qemu-user that
+# runs the target's programs) for architecture $1; false for an
+# architecture that dpkg does not know.
 crossTools() {
     triplet=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) || return 1
     cpu=${triplet%%-*}
@@ -54,21 +54,15 @@ crossTools() {
     powerpc64le) qemu="qemu-ppc64le" ;;
     *) qemu="qemu-$cpu" ;;
     esac
-    flags=
-    # -Wno-psabi: arm notes that the passing of some arguments changed in
-    # GCC 7.1, which matters only when linking with objects built before it.
-    [ "$cpu" != arm ] || flags=-Wno-psabi
 }
 
-# Sets muslGcc (musl's wrapper of the cross compiler, which links against
-# that musl) and muslInclude (its C headers) for architecture $1, this
-# machine's too, from its installed musl-dev; false where that is not
-# installed.
+# Sets muslTriplet, as musl-dev:$1 names its wrapper of the compiler (which
+# links against that musl), for architecture $1, this machine's too; false
+# where musl-dev:$1 is not installed.
 muslTools() {
     muslGcc=$(dpkg -L "musl-dev:$1" 2>/dev/null | grep '^/usr/bin/[^/]*-linux-musl[^/]*-gcc$') || return 1
     muslTriplet=${muslGcc##*/}
     muslTriplet=${muslTriplet%-gcc}
-    muslInclude=/usr/include/$muslTriplet
 }
 
 # The targets of this release: each architecture but this machine's with
@@ -119,34 +113,24 @@ isReleaseTarget() {
 }
 
 # Configures and builds, in directory $2, the three programs for target $1
-# (ARCH or ARCH-musl), statically, stripped, warnings as errors: with
+# (ARCH or ARCH-musl), statically, stripped, warnings as errors, with
 # Debian's cross compiler (this machine's own for its musl target) against
-# the cross compiler's C library or, for ARCH-musl, ARCH's musl: its C
-# headers under libstdc++'s (the programs use nothing of the C++ run-time
-# library, only headers), musl's wrapper of the cross compiler to link.
-# libstdc++'s configuration asks which glibc it is on with __GLIBC_PREREQ:
-# on musl, none.  Sets program (the build's pairCalc) and fails with a line on
-# standard error where a part is missing.
+# its C library or, for ARCH-musl, ARCH's musl (scripts/static.cmake).
+# Sets program (the build's pairCalc) and fails with a line on standard
+# error where a part is missing.
 buildStatic() {
     arch=${1%-musl}
     crossTools "$arch" || { echo "no cross compiler is known here for $arch" >&2; return 1; }
     command -v "$triplet-g++" >/dev/null 2>&1 || { echo "$1 lacks its cross compiler ($triplet-g++)" >&2; return 1; }
     mkdir -p "$2"
-    set -- "$1" "$(cd "$2" && pwd)"
-    cxxflags="$flags"
-    link="$triplet-g++ -static -s <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>"
+    muslTriplet=
     if [ "$arch" != "$1" ]; then
         muslTools "$arch" || { echo "$1 lacks musl-dev:$arch" >&2; return 1; }
-        includes=$(echo | "$triplet-g++" -x c++ -E -v - 2>&1 |
-            sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/p' |
-            grep -e '/c++/' -e "^ $("$triplet-g++" -print-file-name=include)\$" | sed 's/^ */-isystem /' | tr '\n' ' ')
-        echo '#define __GLIBC_PREREQ(major, minor) 0' >"$2/musl-prereq.h"
-        cxxflags="$cxxflags -nostdinc $includes -isystem $muslInclude -include '$2/musl-prereq.h'"
-        link="REALGCC=$triplet-gcc $muslGcc -static -s <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>"
     fi
-    cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF -DVALUEFILES_WERROR=ON \
-        -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triplet-g++" -DCMAKE_CXX_FLAGS="$cxxflags" \
-        -DCMAKE_CXX_LINK_EXECUTABLE="$link" >"$2/configure.log" 2>&1 || { cat "$2/configure.log" >&2; return 1; }
+    cmake -S . -B "$2" -G Ninja --toolchain "$PWD/scripts/static.cmake" \
+        -DVALUEFILES_TRIPLET="$triplet" -DVALUEFILES_MUSL="$muslTriplet" \
+        -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OFF -DVALUEFILES_WERROR=ON >"$2/configure.log" 2>&1 ||
+        { cat "$2/configure.log" >&2; return 1; }
     cmake --build "$2" >"$2/build.log" 2>&1 || { cat "$2/build.log" >&2; return 1; }
     program=$2/bin/pairCalc
 }

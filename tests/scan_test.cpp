@@ -1,7 +1,9 @@
 // The decimal scanner on its own: the number at the front of any bytes,
-// fed whole and one byte at a time, as "%ld" and "%d" read it.  The
-// programs' rows show that they read through it.
+// fed whole and one byte at a time, as "%ld" and "%d" read it; and the
+// text of a 64-bit value, as "%lld" writes it.  The programs' rows show
+// that they read and write through them.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,5 +75,33 @@ void checkScan(const Scan &c)
 }
 
 TABLE_TESTS(Scanner, ReadsTheNumberAtTheFront, kScans, checkScan);
+
+struct Text {
+    const char *title;
+    int64_t value;
+    const char *text;
+};
+
+const Text kTexts[] = {
+    {"zero", 0, "0"},
+    {"oneDigit", 7, "7"},
+    {"powerOfTen", 1000, "1000"},
+    {"minusOne", -1, "-1"},
+    {"negativePowerOfTen", -10, "-10"},
+    {"largest64", INT64_MAX, "9223372036854775807"},
+    {"smallest64", INT64_MIN, "-9223372036854775808"},
+};
+
+void checkText(const Text &c)
+{
+    SCOPED_TRACE(c.title);
+    char out[decimalRoom + 1];
+    memset(out, 'x', sizeof out);
+    char *end = decimal(out, c.value);
+    EXPECT_EQ(std::string(out, (size_t)(end - out)), c.text);
+    EXPECT_EQ(end[0], 'x') << "no terminator is written";
+}
+
+TABLE_TESTS(Decimal, WritesAValueAsText, kTexts, checkText);
 
 }  // namespace
