@@ -28,18 +28,10 @@ if ! command -v mmdebstrap >/dev/null 2>&1 || [ ! -e /usr/share/distro-info/debi
     scripts/apt-install.sh mmdebstrap distro-info-data
 fi
 
-# A Debian suite's name, before anything else: its codename or one of the
-# archive's suites, nothing that could be a path.
-case $suite in
-stable | testing | unstable | sid) ;;
-*)
-    if ! printf '%s\n' "$suite" | grep -qx '[a-z]*' ||
-        ! cut -d, -f3 /usr/share/distro-info/debian.csv | grep -qx "$suite"; then
-        echo "debian-root.sh: $suite is not a Debian suite" >&2
-        exit 2
-    fi
-    ;;
-esac
+# A Debian suite's name, before anything else.
+# shellcheck source=scripts/suites.sh
+. scripts/suites.sh
+debianSuite "$suite" || exit 2
 
 roots=${ROOTS:-/var/cache/valuefiles}
 base=$roots/$suite.tar
@@ -114,20 +106,11 @@ fi
 rm -rf --one-file-system "$tmp"/mmdebstrap.* "$tmp"/src.* "$tmp/base.tar" "$tmp/output" "$base.new"
 
 if [ ! -e "$base" ]; then
-    # The mirror of an enabled source of Debian's main archive, as apt has it.
-    # shellcheck disable=SC2016  # apt's own fields
-    mirror=$(apt-get indextargets --format '$(REPO_URI) $(ORIGIN) $(LABEL) $(CODENAME)' 2>/dev/null |
-        awk '$2 == "Debian" && $3 == "Debian" && $4 !~ /-/ { print $1; exit }')
-    [ -n "$mirror" ] || { echo "debian-root.sh: no enabled source of Debian's main archive in this machine's apt" >&2; exit 1; }
+    mirror=$(debianMirror) || exit 1
     echo "debian-root.sh: making a minimal Debian $suite root from $mirror in $base"
-    # A suite that changes every day may be served with a Release file that
-    # has just expired: inside this root alone, that is accepted.
-    validUntil=
-    case $suite in
-    testing | unstable | sid) validUntil='Acquire::Check-Valid-Until false' ;;
-    esac
     # The root's own device nodes are made anew in each check.
-    if ! TMPDIR=$tmp mmdebstrap --quiet --variant=minbase ${validUntil:+"--aptopt=$validUntil"} "$suite" "$tmp/base.tar" "$mirror" ||
+    option=$(suiteAptOption "$suite")
+    if ! TMPDIR=$tmp mmdebstrap --quiet --variant=minbase ${option:+"--aptopt=$option"} "$suite" "$tmp/base.tar" "$mirror" ||
         ! mmtarfilter --path-exclude='/dev/*' <"$tmp/base.tar" >"$base.new"; then
         rm -f "$tmp/base.tar" "$base.new"
         exit 1

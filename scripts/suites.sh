@@ -1,0 +1,37 @@
+# shellcheck shell=sh
+# Sourced by debian-root.sh and debian-package.sh: what a Debian suite is,
+# and where this machine's apt gets Debian from.
+
+# Whether $1 is a Debian suite: its codename or one of the archive's
+# suites, never anything that could be a path.  Says so and fails where it
+# is not.
+debianSuite() {
+    case $1 in
+    stable | testing | unstable | sid) return 0 ;;
+    esac
+    if ! printf '%s\n' "$1" | grep -qx '[a-z]*' ||
+        ! cut -d, -f3 /usr/share/distro-info/debian.csv | grep -qx "$1"; then
+        echo "${0##*/}: $1 is not a Debian suite" >&2
+        return 1
+    fi
+}
+
+# The mirror of an enabled source of Debian's main archive, as apt has it
+# (a disabled stanza, a third party's archive or Debian's security archive
+# is none); fails, saying so, where there is none.
+debianMirror() {
+    # shellcheck disable=SC2016  # apt's own fields
+    mirror=$(LC_ALL=C apt-get indextargets --format '$(REPO_URI) $(ORIGIN) $(LABEL) $(CODENAME)' 2>/dev/null |
+        awk '$2 == "Debian" && $3 == "Debian" && $4 !~ /-/ { print $1; exit }')
+    [ -n "$mirror" ] || { echo "${0##*/}: no enabled source of Debian's main archive in this machine's apt" >&2; return 1; }
+    echo "$mirror"
+}
+
+# The apt option that a root of suite $1 needs, if any: a suite that changes
+# every day may be served with a Release file that has just expired, which
+# is accepted there.
+suiteAptOption() {
+    case $1 in
+    testing | unstable | sid) echo 'Acquire::Check-Valid-Until false' ;;
+    esac
+}
