@@ -1,11 +1,13 @@
 #!/bin/sh
 # The clean roots harm nothing of the machine: a suite that is no Debian
-# suite is refused before anything is touched; what one check leaves in
-# its root (a link as /etc/resolv.conf) reaches neither the machine nor the
-# next check; the scripts that change a system refuse the machine itself;
-# SIGTERM and SIGKILL end the whole check, leaving nothing mounted or
-# running; two checks of one suite take turns, the second saying so; an
-# exported tarball goes into the root whole.  Needs root.
+# suite is refused before anything is touched (by debian-package.sh too,
+# which also refuses root); what one check leaves in its root (a link as
+# /etc/resolv.conf) reaches neither the machine nor the next check; the
+# script that changes a system refuses the machine itself; SIGTERM and
+# SIGKILL end the whole check, leaving nothing mounted or running; two
+# checks of one suite take turns, the second saying so; the mirror is an
+# enabled source of Debian's main archive; an exported tarball goes into
+# the root whole.  Needs root.
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,6 +32,26 @@ else
     fail "a suite that is no Debian suite is refused before anything is touched"
 fi
 
+# The Debian way's script: a suite that is a path, refused before anything
+# is made; root, refused.
+if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$scratch/victim" \
+    sh scripts/debian-package.sh ../victim "$scratch/victim/out" 2>"$scratch/err"; then
+    fail "debian-package.sh with a suite named ../victim"
+elif grep -q 'is not a Debian suite' "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
+    pass "debian-package.sh refuses a suite that is no Debian suite before anything is made"
+else
+    cat "$scratch/err" >&2
+    fail "debian-package.sh refuses a suite that is no Debian suite before anything is made"
+fi
+if sh scripts/debian-package.sh trixie "$scratch/victim/out" 2>"$scratch/err"; then
+    fail "debian-package.sh as root"
+elif grep -q 'never as root' "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
+    pass "debian-package.sh refuses to build as root"
+else
+    cat "$scratch/err" >&2
+    fail "debian-package.sh refuses to build as root"
+fi
+
 # A check that leaves /etc/resolv.conf a link to a file of the machine's:
 # the next check's root is new, and the file stays as it was.
 echo keep >"$scratch/resolv"
@@ -41,17 +63,15 @@ else
     fail "nothing is written through a link that a check left in its root"
 fi
 
-# The scripts that make users and install packages, on the machine itself.
-for script in scripts/debian-package.sh tests/package-route.sh; do
-    if sh "$script" >/dev/null 2>"$scratch/err"; then
-        fail "$script on the machine itself"
-    elif grep -q 'runs only in a clean root' "$scratch/err"; then
-        pass "$script refuses to run on the machine itself"
-    else
-        cat "$scratch/err" >&2
-        fail "$script refuses to run on the machine itself"
-    fi
-done
+# The script that makes a user and installs packages, on the machine itself.
+if sh tests/package-route.sh >/dev/null 2>"$scratch/err"; then
+    fail "tests/package-route.sh on the machine itself"
+elif grep -q 'runs only in a clean root' "$scratch/err"; then
+    pass "tests/package-route.sh refuses to run on the machine itself"
+else
+    cat "$scratch/err" >&2
+    fail "tests/package-route.sh refuses to run on the machine itself"
+fi
 
 # A check whose command waits for good, its output read from a FIFO until
 # it says "up"; once it is ended, the FIFO's end comes when the last of
@@ -109,6 +129,32 @@ else
     fail "two checks of one suite take turns, the second saying so"
 fi
 exec 3<&- 4<&-
+
+# The mirror a root comes from: of apt's sources, the first enabled one of
+# Debian's main archive; not a third party's listed before it, a disabled
+# stanza or Debian's security archive.  An apt of those alone has none.
+mkdir -p "$scratch/apt/parts" "$scratch/apt/lists"
+aptSource() {  # aptSource NAME URI SUITE ORIGIN LABEL [ENABLED]
+    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nEnabled: %s\n\n' "$2" "$3" "${6:-yes}" >>"$scratch/apt/parts/all.sources"
+    printf 'Origin: %s\nLabel: %s\nCodename: %s\n' "$4" "$5" "$3" >"$scratch/apt/lists/$1_dists_$3_InRelease"
+    : >"$scratch/apt/lists/$1_dists_$3_main_binary-$(dpkg --print-architecture)_Packages"
+}
+aptSource third.invalid_repo http://third.invalid/repo/ bookworm Other Other
+aptSource disabled.invalid_debian http://disabled.invalid/debian/ bookworm Debian Debian no
+aptSource security.invalid_debian-security http://security.invalid/debian-security/ bookworm-security Debian Debian-Security
+printf 'Dir::Etc::sourcelist "/dev/null";\nDir::Etc::sourceparts "%s";\nDir::State::lists "%s";\n' \
+    "$scratch/apt/parts" "$scratch/apt/lists" >"$scratch/apt/apt.conf"
+mirror() { APT_CONFIG=$scratch/apt/apt.conf sh -c '. scripts/suites.sh && debianMirror' 2>"$scratch/err"; }
+if ! mirror >/dev/null && grep -q "no enabled source of Debian's main archive" "$scratch/err"; then
+    aptSource mirror.invalid_debian http://mirror.invalid/debian/ bookworm Debian Debian
+    if [ "$(mirror)" = http://mirror.invalid/debian/ ]; then
+        pass "a root comes from an enabled source of Debian's main archive"
+    else
+        fail "a root comes from an enabled source of Debian's main archive"
+    fi
+else
+    fail "an apt without an enabled source of Debian's main archive gives no mirror"
+fi
 
 # An exported tarball (no git): the whole of it goes into the root.
 mkdir "$scratch/export"
