@@ -1,54 +1,95 @@
 #!/bin/sh
-# The package built, checked and tested as Debian does its own, inside a
-# clean root (scripts/debian-root.sh SUITE sh scripts/debian-package.sh
-# runs it there, as root): the build dependencies alone, installed from the
-# source package; the source and binary packages built by an ordinary user;
-# lintian on both (any error or warning fails); autopkgtest against the
-# built package; reprotest over the binary package's build, to the same
-# bytes.  It installs packages and makes a user: it runs only in a root
-# that debian-root.sh made for it.
+# The package the Debian way, as an ordinary user: sbuild builds the source
+# and binary packages, from the checkout as git lists it (without git,
+# whole), in a clean root of SUITE (trixie by default) that holds the
+# build dependencies alone; lintian checks both (any error or warning
+# fails); autopkgtest tests the package installed in a clean root of its
+# own.  Both roots come from one tarball, which mmdebstrap makes once where
+# sbuild looks for it (~/.cache/sbuild/SUITE-ARCH.tar: remove it for a
+# fresh one).  sbuild and autopkgtest run in user namespaces (their unshare
+# modes): the user needs subordinate ids, nothing of root.  The source
+# package, the packages and sbuild's log land in DIRECTORY (default
+# build/sbuild in the checkout; a relative one is taken from where the
+# caller stands), whose path is the last line.  DIRECTORY must be new,
+# empty or an earlier run's (scripts/outdir.sh), and the checkout's
+# changes committed.  What it needs: sudo scripts/setup.sh debian.
+# Usage: debian-package.sh [SUITE [DIRECTORY]]
 set -eu
+caller=$PWD
 cd "$(dirname "$0")/.."
-if [ ! -e /etc/valuefiles-clean-root ]; then
-    echo "debian-package.sh changes the system it runs on: it runs only in a clean root (sudo scripts/debian-root.sh trixie sh scripts/debian-package.sh)" >&2
+# shellcheck source=scripts/suites.sh
+. scripts/suites.sh
+# shellcheck source=scripts/owner.sh
+. scripts/owner.sh
+# shellcheck source=scripts/outdir.sh
+. scripts/outdir.sh
+suite=${1:-trixie}
+debianSuite "$suite" || exit 2
+if [ $# -gt 1 ]; then out=$(callersPath "$2" "$caller"); else out=$PWD/build/sbuild; fi
+
+if [ "$(id -u)" -eq 0 ]; then
+    echo "debian-package.sh builds as an ordinary user, never as root: run it as the checkout's owner" >&2
     exit 2
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get -q update
-apt-get -q install -y --no-install-recommends dpkg-dev
-apt-get -q build-dep -y --no-install-recommends ./
-# The builder: an ordinary user, in a copy of the source that it owns.
-useradd --create-home builder
-work=/home/builder/work
-mkdir -p "$work/valuefiles"
-cp -a . "$work/valuefiles"
-chown -R builder:builder "$work"
-echo "== dpkg-buildpackage (source and binary), as an ordinary user"
-su builder -c "cd $work/valuefiles && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc" >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log"; exit 1; }
-grep -E 'tests passed|did not run|Skipped' "$work/build.log" || true
-ls "$work"
-
-echo "== lintian, source and binary"
-apt-get -q install -y --no-install-recommends lintian >/dev/null
-su builder -c "lintian --fail-on error,warning $work/valuefiles_*.changes"
-
-echo "== autopkgtest against the built package"
-apt-get -q install -y --no-install-recommends autopkgtest >/dev/null
-autopkgtest "$work"/valuefiles_*.deb "$work/valuefiles" -- null
-
-echo "== reprotest"
-apt-get -q install -y --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal >/dev/null
-cd "$work/valuefiles"
-# Left out: domain_host, which needs a user namespace, which a chroot is
-# denied; user_group, whose second build, as another user, cannot install
-# dpkg-genbuildinfo's file beside the build (the package built by root and
-# by an ordinary user is compared by CI instead).
-# fileordering too where FUSE cannot be used (no /dev/fuse).
-fileordering=
-if [ ! -c /dev/fuse ]; then
-    echo "reprotest: file order left out: there is no /dev/fuse here"
-    fileordering=--vary=-fileordering
+missing=
+for tool in sbuild mmdebstrap autopkgtest newuidmap dpkg-source; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+    echo "debian-package.sh needs:$missing (sudo scripts/setup.sh debian installs them)" >&2
+    exit 1
 fi
-reprotest --vary=-user_group --vary=-domain_host $fileordering \
-    -c 'DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -b --no-sign' . '../*.deb' -- null
+user=$(id -un)
+if ! grep -q "^$user:" /etc/subuid || ! grep -q "^$user:" /etc/subgid; then
+    echo "debian-package.sh: $user has no subordinate ids, which sbuild's unshare mode needs" \
+        "(sudo usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user gives some)" >&2
+    exit 1
+fi
+refuseUncommitted
+
+# The clean root: a tarball of the suite with what every build needs.
+arch=$(dpkg --print-architecture)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
+tarball=$cache/$suite-$arch.tar
+if [ ! -e "$tarball" ]; then
+    mirror=$(debianMirror) || exit 1
+    echo "debian-package.sh: making a clean Debian $suite root for sbuild from $mirror in $tarball"
+    mkdir -p "$cache"
+    partial=$(mktemp --suffix=.tar "$cache/$suite-$arch.XXXXXX")
+    option=$(suiteAptOption "$suite")
+    if ! mmdebstrap --quiet --mode=unshare --variant=buildd ${option:+"--aptopt=$option"} "$suite" "$partial" "$mirror"; then
+        rm -f "$partial"
+        exit 1
+    fi
+    mv "$partial" "$tarball"
+fi
+
+# The source package, from the source as it stands.
+version=$(sed -n '1s/^valuefiles (\([^)]*\)).*/\1/p' debian/changelog)
+claimOutput "$out"
+made "$out" source packages
+mkdir -p "$out/source/valuefiles-$version" "$out/packages"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
+else
+    tar --exclude=./build -cf - .
+fi | tar -xf - -C "$out/source/valuefiles-$version"
+(cd "$out/source" && dpkg-source --build "valuefiles-$version" >/dev/null)
+
+# Lintian's and autopkgtest's verdicts are the build's (scripts/sbuild.conf).
+# The root is given as a tarball, so the distribution is only the one that
+# the changes name: the changelog's.  autopkgtest's root brings its
+# package lists up to date first (the tarball has none).  sbuild's log is shown whole on a
+# failure, its summary otherwise.
+distribution=$(dpkg-parsechangelog --show-field Distribution)
+log=$out/packages/valuefiles_${version}_$arch.build
+if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf sbuild --chroot-mode=unshare --chroot="$tarball" \
+    --dist="$distribution" --source --build-dir="$out/packages" --jobs="$(nproc)" \
+    --autopkgtest-opt=--apt-upgrade --autopkgtest-opt=-- --autopkgtest-opt=unshare --autopkgtest-opt=--tarball --autopkgtest-opt="$tarball" \
+    "$out/source/valuefiles_$version.dsc" >/dev/null; then
+    cat "$log" >&2
+    echo "debian-package.sh: sbuild failed (its log: $log)" >&2
+    exit 1
+fi
+grep -e '^[0-9]*% tests passed' -e '^Lintian: ' -e '^Autopkgtest: ' -e '^Status: ' "$log"
+echo "$out"

@@ -9,9 +9,12 @@
 #                   the shell script checker, gcov, python3 and the locale
 #                   sources for the check of the set-up, mmdebstrap and
 #                   distro-info-data for the clean roots, the package tools
-#                   (build-essential, dpkg-dev, debhelper, lintian, file).
+#                   (build-essential, dpkg-dev, debhelper, lintian, file)
+#                   and the Debian way's (as for debian).
 #   setup.sh package  also what scripts/package.sh needs (build-essential,
 #                   dpkg-dev, debhelper, lintian, file).
+#   setup.sh debian  also what scripts/debian-package.sh needs (sbuild,
+#                   mmdebstrap, autopkgtest, uidmap, distro-info-data).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
 #   setup.sh cross [TARGET...]  also what scripts/cross.sh and
@@ -24,7 +27,7 @@
 #                   else of it is installed).
 # Installing needs root: run by another user it asks sudo, where there is
 # one.
-# Usage: setup.sh [ci | package | bench | cross [TARGET...]]
+# Usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]
 set -eu
 scripts=$(cd "$(dirname "$0")" && pwd)
 
@@ -54,6 +57,13 @@ packageTools() {
     need lintian lintian
     need file file
 }
+debianTools() {
+    need sbuild sbuild
+    need mmdebstrap mmdebstrap
+    need autopkgtest autopkgtest
+    need newuidmap uidmap
+    need /usr/share/distro-info/debian.csv distro-info-data
+}
 case ${1:-} in
 ci)
     need clang++ clang
@@ -65,12 +75,11 @@ ci)
     # German locale from the locale sources.
     need python3 python3
     needPackage locales
-    # Clean roots.
-    need mmdebstrap mmdebstrap
-    need /usr/share/distro-info/debian.csv distro-info-data
     packageTools
+    debianTools
     ;;
 package) packageTools ;;
+debian) debianTools ;;
 bench)
     need strace strace
     need valgrind valgrind
@@ -78,7 +87,7 @@ bench)
     ;;
 cross) ;;
 "") ;;
-*) echo "usage: setup.sh [ci | package | bench | cross [TARGET...]]" >&2; exit 2 ;;
+*) echo "usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]" >&2; exit 2 ;;
 esac
 
 install() {

@@ -1,10 +1,13 @@
 #!/bin/sh
-# The Debian package is the same bytes whoever builds it, wherever and
-# whatever the umask: built (with lintian and the road, by package.sh)
-# from the checkout into build/package, then without the tests from a copy
-# without git at a path with a blank, and by nobody under umask 0002 from
-# a clone at such a path; each compared.  Needs root (to be nobody) and a
-# git checkout whose changes are committed.
+# The Debian package is the same bytes whoever builds it, wherever, in
+# whatever time zone and umask: built (with lintian and the road, by
+# package.sh) from the checkout into build/package, then without the tests
+# from a copy without git at a path with a blank, and by nobody under
+# umask 0002 in another time zone from a clone at such a path; each
+# compared.  The clock is not varied: under faketime, a clock ahead
+# leaves ninja never done with CMake's files, and a clock behind leaves
+# files older than the changelog's time, whose times dpkg keeps.  Needs
+# root (to be nobody) and a git checkout whose changes are committed.
 # Usage: tests/package-bytes.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,7 +26,7 @@ user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
-setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" sh -c \
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" TZ=Pacific/Kiritimati sh -c \
     'umask 0002 && cd "$1" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null' sh "$user"
 cmp build/package/valuefiles_*.deb "$user"/build/package/valuefiles_*.deb
 if find "$user" ! -user nobody | grep -q .; then echo "package-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi

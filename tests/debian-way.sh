@@ -1,0 +1,26 @@
+#!/bin/sh
+# The package the Debian way (scripts/debian-package.sh) where the only
+# user is root, as on CI's machine: it runs as sbuild, the user that the
+# sbuild package makes for builds (sbuild's unshare mode makes the user's
+# name its builder in the root, which fails for a name the root has of its
+# own, such as nobody), from a clone that it owns, with
+# subordinate ids that only a mount namespace of its own sees
+# (/etc/subuid and /etc/subgid bound over there): nothing of the machine
+# changes.  Needs root and sbuild (scripts/setup.sh debian).
+# Usage: tests/debian-way.sh [SUITE]
+set -eu
+cd "$(dirname "$0")/.."
+id sbuild >/dev/null 2>&1 || { echo "debian-way.sh: there is no user sbuild: run scripts/setup.sh debian as root" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf --one-file-system "$scratch"' EXIT
+chmod 0755 "$scratch"
+git clone -q . "$scratch/clone"
+mkdir "$scratch/home"
+chown -R sbuild "$scratch/clone" "$scratch/home"
+echo sbuild:100000:65536 >"$scratch/ids"
+# shellcheck disable=SC2016  # expanded by the inner shell
+unshare --mount --propagation private sh -euc '
+    mount --bind "$1/ids" /etc/subuid
+    mount --bind "$1/ids" /etc/subgid
+    exec setpriv --reuid=sbuild --regid="$(id -g sbuild)" --clear-groups \
+        env HOME="$1/home" sh "$1/clone/scripts/debian-package.sh" "$2"' sh "$scratch" "${1:-trixie}"
