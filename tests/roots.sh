@@ -32,25 +32,25 @@ else
     fail "a suite that is no Debian suite is refused before anything is touched"
 fi
 
-# The Debian way's script: a suite that is a path, refused before anything
-# is made; root, refused.
-if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$scratch/victim" \
-    sh scripts/debian-package.sh ../victim "$scratch/victim/out" 2>"$scratch/err"; then
-    fail "debian-package.sh with a suite named ../victim"
-elif grep -q 'is not a Debian suite' "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
-    pass "debian-package.sh refuses a suite that is no Debian suite before anything is made"
-else
-    cat "$scratch/err" >&2
-    fail "debian-package.sh refuses a suite that is no Debian suite before anything is made"
-fi
-if sh scripts/debian-package.sh trixie "$scratch/victim/out" 2>"$scratch/err"; then
-    fail "debian-package.sh as root"
-elif grep -q 'never as root' "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
-    pass "debian-package.sh refuses to build as root"
-else
-    cat "$scratch/err" >&2
-    fail "debian-package.sh refuses to build as root"
-fi
+# The Debian way's script refuses, making nothing: a suite that is a path;
+# root.
+refused() {  # refused TITLE MESSAGE COMMAND...
+    title=$1 message=$2
+    shift 2
+    if "$@" 2>"$scratch/err"; then
+        fail "$title"
+    elif grep -q "$message" "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
+        pass "$title"
+    else
+        cat "$scratch/err" >&2
+        fail "$title"
+    fi
+}
+refused "debian-package.sh refuses a suite that is no Debian suite before anything is made" 'is not a Debian suite' \
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$scratch/victim" \
+    sh scripts/debian-package.sh ../victim "$scratch/victim/out"
+refused "debian-package.sh refuses to build as root" 'never as root' \
+    sh scripts/debian-package.sh trixie "$scratch/victim/out"
 
 # A check that leaves /etc/resolv.conf a link to a file of the machine's:
 # the next check's root is new, and the file stays as it was.
