@@ -42,7 +42,8 @@ fi
 user=$(id -un)
 if ! grep -q "^$user:" /etc/subuid || ! grep -q "^$user:" /etc/subgid; then
     echo "debian-package.sh: $user has no subordinate ids, which sbuild's unshare mode needs" \
-        "(sudo usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user gives some)" >&2
+        "(adduser gives each new user some; sudo usermod --add-subuids FIRST-LAST --add-subgids FIRST-LAST $user" \
+        "gives them a range that no other user of /etc/subuid has)" >&2
     exit 1
 fi
 refuseUncommitted
@@ -56,11 +57,10 @@ if [ ! -e "$tarball" ]; then
     echo "debian-package.sh: making a clean Debian $suite root for sbuild from $mirror in $tarball"
     mkdir -p "$cache"
     partial=$(mktemp --suffix=.tar "$cache/$suite-$arch.XXXXXX")
+    trap 'rm -f "$partial"' EXIT
+    trap 'exit 130' INT TERM HUP
     option=$(suiteAptOption "$suite")
-    if ! mmdebstrap --quiet --mode=unshare --variant=buildd ${option:+"--aptopt=$option"} "$suite" "$partial" "$mirror"; then
-        rm -f "$partial"
-        exit 1
-    fi
+    mmdebstrap --quiet --mode=unshare --variant=buildd ${option:+"--aptopt=$option"} "$suite" "$partial" "$mirror"
     mv "$partial" "$tarball"
 fi
 
