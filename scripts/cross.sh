@@ -3,10 +3,10 @@
 # them, as the checkout's owner.  Each target's programs are linked
 # statically, stripped, with warnings as errors, in build/cross-TARGET/bin
 # (scripts/targets.sh, buildStatic); the suite is built once for this
-# machine, in build/cross-suite, and runs them (VALUEFILES_PROGRAMS):
-# natively where the kernel runs them, else through qemu-user's emulator,
-# named to the suite (VALUEFILES_EMULATOR), so that nothing of the machine
-# changes for it.
+# machine, in the test command's build/test, and runs them
+# (VALUEFILES_PROGRAMS): natively where the kernel runs them, else through
+# qemu-user's emulator, named to the suite (VALUEFILES_EMULATOR), so that
+# nothing of the machine changes for it.
 #   ARCH       an architecture of the Debian release this runs on, other
 #              than this machine's, with Debian's cross compiler and its own
 #              C library.
@@ -44,9 +44,10 @@ for target in "$@"; do
     fi
 done
 
-suite=build/cross-suite
-cmake -S . -B "$suite" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVALUEFILES_WERROR=ON >/dev/null
-cmake --build "$suite" >/dev/null
+# The suite: the test command's own build, built once for every target.
+suite=build/test
+cmake --preset test >/dev/null
+cmake --build --preset test >/dev/null
 
 for target in "$@"; do
     echo "== $target"
