@@ -23,6 +23,8 @@ cd "$(dirname "$0")/.."
 . scripts/owner.sh
 # shellcheck source=scripts/outdir.sh
 . scripts/outdir.sh
+# shellcheck source=scripts/checkout.sh
+. scripts/checkout.sh
 suite=${1:-trixie}
 debianSuite "$suite" || exit 2
 if [ $# -gt 1 ]; then out=$(callersPath "$2" "$caller"); else out=$PWD/build/sbuild; fi
@@ -69,18 +71,14 @@ version=$(sed -n '1s/^valuefiles (\([^)]*\)).*/\1/p' debian/changelog)
 claimOutput "$out"
 made "$out" source packages
 mkdir -p "$out/source/valuefiles-$version" "$out/packages"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
-else
-    tar --exclude=./build -cf - .
-fi | tar -xf - -C "$out/source/valuefiles-$version"
+sourceTar | tar -xf - -C "$out/source/valuefiles-$version"
 (cd "$out/source" && dpkg-source --build "valuefiles-$version" >/dev/null)
 
 # Lintian's and autopkgtest's verdicts are the build's (scripts/sbuild.conf).
 # The root is given as a tarball, so the distribution is only the one that
 # the changes name: the changelog's.  autopkgtest's root brings its
-# package lists up to date first (the tarball has none).  sbuild's log is shown whole on a
-# failure, its summary otherwise.
+# package lists up to date first (the tarball has none).  sbuild's log is
+# shown whole on a failure, its summary otherwise.
 distribution=$(dpkg-parsechangelog --show-field Distribution)
 log=$out/packages/valuefiles_${version}_$arch.build
 if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf sbuild --chroot-mode=unshare --chroot="$tarball" \

@@ -43,11 +43,9 @@ tmp=$roots/debian-root-tmp
 # run; its temporary root lives in ROOTS/debian-root-tmp.
 if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
     source=$(mktemp "$tmp/src.XXXXXX")
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf "$source"
-    else
-        tar --exclude=./build -cf "$source" .
-    fi
+    # shellcheck source=scripts/checkout.sh
+    . scripts/checkout.sh
+    sourceTar >"$source"
     if [ $# -gt 0 ]; then
         # shellcheck disable=SC2016  # expanded inside the root
         check='cd /src && exec "$@"'

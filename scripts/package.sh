@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 . scripts/owner.sh
 # shellcheck source=scripts/outdir.sh
 . scripts/outdir.sh
+# shellcheck source=scripts/checkout.sh
+. scripts/checkout.sh
 if [ $# -gt 0 ]; then build=$(callersPath "$1" "$caller"); else build=$PWD/build/package; fi
 # The modes of what is packed (the control files among them) come from
 # the umask: fixed, so that every user gets the same bytes.
@@ -45,12 +47,7 @@ for name in valuefiles valuefiles-dbgsym; do
 done
 made "$build" source build.log "valuefiles_${version}_$arch.buildinfo" "valuefiles_${version}_$arch.changes"
 mkdir "$build/source"
-# An exported tarball has no git: all of it but the build directory.
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
-else
-    tar --exclude=./build -cf - .
-fi | tar -xf - -C "$build/source"
+sourceTar | tar -xf - -C "$build/source"
 (cd "$build/source" && dpkg-buildpackage -b -us -uc >../build.log 2>&1) || { cat "$build/build.log" >&2; exit 1; }
 package=$(ls "$build"/valuefiles_*.deb)
 
