@@ -12,8 +12,8 @@
 // - an input is looked at once opened, whatever its listing said; a FIFO
 //   without a writer or a terminal is never waited for or read (valuefile)
 // - a pipe or FIFO the run inherited is never read or written (inherited)
-// - a lease is waited out as a blocking open would, only while the system
-//   lists one (opening)
+// - a lease is waited out by the kernel, as a blocking open of the very
+//   file waits (opening)
 // - a value not written whole leaves its file empty, never a wrong number;
 //   after a failed close only the run's own file is emptied (valuefile)
 // - a slow reader is waited for without spinning; a write that moves

@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -166,19 +167,28 @@ bool hideProc()
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
-// Binds each path of the test's over its file of /proc, in a mount
-// namespace of this process's own.  Takes root.  For a child: no
-// allocation.
-bool bindOver(const std::vector<std::pair<std::string, std::string>> &bound)
+// Makes this process wait for a child that is process 1 of a PID
+// namespace of its own, with a /proc of that namespace, and return as the
+// child does: its exit status, or 128 + the signal that ended it.  Takes
+// root.  The child dies with this process.  For a child: no allocation.
+bool enterOwnPidNamespace()
 {
-    // Private first, so that the binds stay in this namespace; /proc, not
-    // "/", which in a chroot is no mount point.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
         return false;
-    for (const auto &[at, path] : bound)
-        if (::mount(at.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-    return true;
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid > 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR)
+                ::_exit(126);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    // Private first, so that the namespace's /proc stays in it.
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 &&
+           ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
 }
 
 // Whether a child can be set up by setUp; it exits 0 when it was.
@@ -251,12 +261,12 @@ std::string procHidingMissing()
     return why;
 }
 
-std::string bindingMissing()
+std::string pidNamespaceMissing()
 {
     static const std::string why =
-        setsUpInAChild([] { return bindOver({{"/dev/null", "/proc/sys/fs/lease-break-time"}, {"/dev/null", "/proc/locks"}}); })
+        setsUpInAChild([] { return enterOwnPidNamespace() && ::getpid() == 1 && ::opendir("/proc/self/fd") != nullptr; })
             ? ""
-            : "no file can be bound over a file of /proc for a child here (that takes root)";
+            : "no PID namespace with a /proc of its own can be made for a child here (that takes root)";
     return why;
 }
 
@@ -534,7 +544,7 @@ void prepareInputs(Launch *l, const Options &options, const std::string &path)
     }
     if (options.child.withoutProc && !hideProc())
         ::_exit(126);
-    if (!options.child.boundOver.empty() && !bindOver(options.child.boundOver))
+    if (options.child.ownPidNamespace && !enterOwnPidNamespace())
         ::_exit(126);
     ::execv(l->argv[0], l->argv.data());
     ::_exit(127);

@@ -88,9 +88,8 @@ struct ChildOptions {
     int umask = 022;
     bool flockFailsNoLock = false;  // every flock in the child fails with ENOLCK (flockFilterMissing())
     bool withoutProc = false;       // an empty /proc in the child (procHidingMissing())
-    // (a path of the test's, a file of the system's) bound over it in the
-    // child alone (bindingMissing())
-    std::vector<std::pair<std::string, std::string>> boundOver = {};
+    bool ownPidNamespace = false;   // the program is process 1 of a PID namespace of its own, with
+                                    // that namespace's /proc (pidNamespaceMissing())
 };
 struct Options {
     StreamOptions streams = {};
@@ -116,9 +115,9 @@ std::string flockFilterMissing();
 // mount), or empty when it can.
 std::string procHidingMissing();
 
-// Why a child cannot be given files of /proc of its own here (binding a
-// file over the system's takes root), or empty when it can.
-std::string bindingMissing();
+// Why a child cannot be given a PID namespace of its own here (that takes
+// root), or empty when it can.
+std::string pidNamespaceMissing();
 
 // A scratch directory, removed with everything in it on destruction.
 class Sandbox {

@@ -2,6 +2,8 @@
 // fail (a listing, at once or part way, a close, a removal, an entry gone
 // before its removal, names past 255 bytes), another run holding a result file, the modes of
 // new files, and the limits of a process.
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,9 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -41,7 +45,6 @@ struct OnTestFs {
     Stream stdoutTo = Stream::Captured;
     std::string stdoutFile = {};  // Stream::File: this file of the test file system
     long openFileLimit = -1;
-    std::string procLocks = {};   // a file of the test file system bound over /proc/locks
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -58,12 +61,6 @@ void checkOnTestFs(const OnTestFs &c)
     options.streams.stdoutTo = c.stdoutTo;
     options.streams.stdoutFile = "fs/" + c.stdoutFile;
     options.limits.openFiles = c.openFileLimit;
-    if (!c.procLocks.empty()) {
-        if (!bindingMissing().empty()) {
-            GTEST_SKIP() << bindingMissing();
-        }
-        options.child.boundOver = {{box.path() + "/fs/" + c.procLocks, "/proc/locks"}};
-    }
     Result r = box.run(c.program, c.args, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -249,21 +246,14 @@ const OnTestFs kOnTestFs[] = {
     {"calculatorResultWouldBlock", pairCalc, {"N"}, {"--again", "OUTPUT", "--file", "INPUT1", "6"},
      std::string(calculatorUsage) + outputNotClosed, "", 1, {{"INPUT1", "6"}, {"OUTPUT", ""}}},
     // An open that a file system answers with "would block" while no
-    // lease is held fails at once, as a blocking open would (a second try
-    // allows for a lease given up meanwhile; a third would succeed here).
+    // lease is held fails at once, as a blocking open would: the retry
+    // that a lease is waited out by is the one more try (a third would
+    // succeed here).
     {"calculatorInputBusy", pairCalc, {"N"}, {"--open-again", "INPUT1", "2", "--file", "INPUT1", "6"}, calculatorUsage,
      openError, 1, {{"INPUT1", "6"}}},
     {"collectorInputBusy", prefixTallyReport, {}, {"--open-again", "INPUT1", "2", "--file", "INPUT1", "6", "--file",
      "INPUT2", "7"}, collectorHead("INPUT") + countLine(2) + valueLine("2", 7) + statistics(2, 1, 0, 7, 7, 7, 7), "", 0,
      {{"INPUT1", "6"}, {"INPUT2", "7"}, {"OUTPUT", "2"}, {"OUTPUTSUM", "7"}, {"OUTPUTNUMBER", "2"}}},
-    // Where the system's list of locks cannot be read, whether a lease is
-    // held cannot be told: the open is waited out as one (and succeeds
-    // here at the third try).
-    {"collectorInputBusyLeasesUnknown", prefixTallyReport, {}, {"--open-again", "INPUT1", "2", "--fail-read", "locks",
-     "1", "--file", "locks", "x", "--file", "INPUT1", "6"}, collectorHead("INPUT") + countLine(1) + valueLine("1", 6) +
-         statistics(1, 0, 0, 6, 6, 6, 6), "", 0,
-     {{"INPUT1", "6"}, {"locks", "x"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}},
-     Stream::Captured, "", -1, "locks"},
     // A write that takes no byte is no progress: the file is not written,
     // and the next one is.
     {"generatorWriteTakesNothing", spawnValues, {"2"}, {"--zero-write", "RANDOMS_0"},
@@ -613,71 +603,197 @@ private:
     std::thread thread_;
 };
 
+// An overlay on the sandbox's "merged": its lower layer a tmpfs on
+// "lower" that holds the entries, its upper layer and work directory on
+// the sandbox's own file system, so that one name leads through two file
+// systems.  The mounts stay in a mount namespace of this process's own
+// where it can have one, and are undone on destruction, which must come
+// before the sandbox's.  Without the right to mount, why() says why.
+class Overlay {
+public:
+    Overlay(const Sandbox &box, const std::vector<Entry> &entries)
+    {
+        for (const char *layer : {"lower", "upper", "work", "merged"})
+            box.put(dir(layer));
+        lower_ = box.path() + "/lower";
+        merged_ = box.path() + "/merged";
+        if (::unshare(CLONE_NEWNS) == 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr);
+        if (::mount("none", lower_.c_str(), "tmpfs", 0, "mode=0755") != 0) {
+            why_ = "no tmpfs can be mounted here (that takes root): " + std::string(std::strerror(errno));
+            lower_.clear();
+            return;
+        }
+        for (Entry entry : entries) {
+            entry.name = "lower/" + entry.name;
+            box.put(entry);
+        }
+        std::string layers = "lowerdir=" + lower_ + ",upperdir=" + box.path() + "/upper,workdir=" + box.path() + "/work";
+        if (::mount("overlay", merged_.c_str(), "overlay", 0, layers.c_str()) != 0) {
+            why_ = "no overlay can be mounted here: " + std::string(std::strerror(errno));
+            merged_.clear();
+        }
+    }
+    ~Overlay()
+    {
+        for (const std::string &at : {merged_, lower_})
+            if (!at.empty())
+                ::umount2(at.c_str(), MNT_DETACH);
+    }
+    Overlay(const Overlay &) = delete;
+    Overlay &operator=(const Overlay &) = delete;
+    const std::string &why() const { return why_; }
+
+private:
+    std::string lower_;
+    std::string merged_;
+    std::string why_;
+};
+
+// What surrounds a run under a lease.
+enum class Around : unsigned char {
+    Machine,           // the run's directory as it is
+    OwnPidNamespace,   // the program in a PID namespace of its own, where no holder outside is listed
+    Overlay,           // the directory an overlay (Overlay)
+    WithoutProc,       // an empty /proc in the program
+};
+
 struct Leased {
     const char *title;
     const char *program;
     std::vector<std::string> args;
-    std::string leased;
+    std::vector<Entry> before;
+    std::vector<std::string> leased;  // each held by a holder of its own
     int lease;
-    int hold;                   // milliseconds the holder keeps it once asked
-    std::string leaseBreakTime; // the system's, in seconds, for this run alone; "" as it is
-    std::string out;
+    int hold;                         // milliseconds each holder keeps it once asked
+    std::string out;                  // the value lines in any order
     std::string err;
     int status;
     Listing after;
+    Around around = Around::Machine;
+    long openFiles = -1;              // RLIMIT_NOFILE in the program
 };
+
+const std::vector<Entry> kOperand = {file("INPUT1", "6"), file("OUTPUT", "old")};
+const Listing kNegated = {{"INPUT1", "6"}, {"OUTPUT", "-6"}};
+const Listing kCollected = {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}};
+
+std::vector<Entry> inputs(int count)
+{
+    std::vector<Entry> entries;
+    for (int i = 1; i <= count; i++)
+        entries.push_back(file("INPUT" + std::to_string(i), std::to_string(i)));
+    return entries;
+}
+
+std::vector<std::string> names(const std::vector<Entry> &entries)
+{
+    std::vector<std::string> all;
+    for (const Entry &entry : entries)
+        all.push_back(entry.name);
+    return all;
+}
+
+Listing listed(const std::vector<Entry> &entries, Listing results)
+{
+    for (const Entry &entry : entries)
+        results[entry.name] = entry.data;
+    return results;
+}
+
+std::string valueLines(int count)
+{
+    std::string lines;
+    for (int i = 1; i <= count; i++)
+        lines += valueLine(std::to_string(i), i);
+    return lines;
+}
 
 // A file under another's lease is waited for, as a blocking open waits,
 // until the holder has given the lease up: an input (a write lease keeps
-// readers out) and a result file (any lease keeps writers out), at once or
-// a second after it was asked, the run napping meanwhile.  A lease never
-// given up is waited for as long as the system gives its holder (here one
-// second), then the file is one that cannot be opened.
+// readers out) and a result file (any lease keeps writers out), at once,
+// a second or three after it was asked, the run asleep meanwhile; the
+// file a link leads to; a holder that the run's PID namespace cannot see;
+// a file of an overlay, whose layers lie on two file systems.  Each wait
+// costs no descriptor.  Without /proc a lease cannot be waited out: the
+// file is one that cannot be opened, at once.
 const Leased kLeased[] = {
-    {"calculatorInput", pairCalc, {"N"}, "INPUT1", F_WRLCK, 0, "", calculatorUsage + negation(-6, 6), "", 0,
-     {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
-    {"calculatorResult", pairCalc, {"N"}, "OUTPUT", F_RDLCK, 0, "", calculatorUsage + negation(-6, 6), "", 0,
-     {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
-    {"collectorInput", prefixTallyReport, {}, "INPUT1", F_WRLCK, 0, "", kCollectorRun, "", 0,
-     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
-    {"calculatorInputASecondLater", pairCalc, {"N"}, "INPUT1", F_WRLCK, 1000, "", calculatorUsage + negation(-6, 6),
-     "", 0, {{"INPUT1", "6"}, {"OUTPUT", "-6"}}},
-    {"collectorInputASecondLater", prefixTallyReport, {}, "INPUT1", F_WRLCK, 1000, "", kCollectorRun, "", 0,
-     {{"INPUT1", "6"}, {"OUTPUT", "1"}, {"OUTPUTSUM", "6"}, {"OUTPUTNUMBER", "1"}}},
-    {"calculatorInputNeverGivenUp", pairCalc, {"N"}, "INPUT1", F_WRLCK, 4000, "1", calculatorUsage, openError, 1,
-     {{"INPUT1", "6"}, {"OUTPUT", "old"}}},
+    {"calculatorInput", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 0, calculatorUsage + negation(-6, 6), "", 0,
+     kNegated},
+    {"calculatorResult", pairCalc, {"N"}, kOperand, {"OUTPUT"}, F_RDLCK, 0, calculatorUsage + negation(-6, 6), "", 0,
+     kNegated},
+    {"collectorInput", prefixTallyReport, {}, {file("INPUT1", "6")}, {"INPUT1"}, F_WRLCK, 0, kCollectorRun, "", 0,
+     kCollected},
+    {"calculatorInputASecondLater", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 1000,
+     calculatorUsage + negation(-6, 6), "", 0, kNegated},
+    {"collectorInputASecondLater", prefixTallyReport, {}, {file("INPUT1", "6")}, {"INPUT1"}, F_WRLCK, 1000,
+     kCollectorRun, "", 0, kCollected},
+    {"calculatorInputThreeSecondsLater", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 3000,
+     calculatorUsage + negation(-6, 6), "", 0, kNegated},
+    {"calculatorInputThroughALink", pairCalc, {"N"}, {file("held", "6"), softlink("INPUT1", "held")}, {"held"},
+     F_WRLCK, 1000, calculatorUsage + negation(-6, 6), "", 0,
+     {{"held", "6"}, {"INPUT1", "-> held"}, {"OUTPUT", "-6"}}},
+    {"calculatorInputInItsOwnPidNamespace", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 1000,
+     calculatorUsage + negation(-6, 6), "", 0, kNegated, Around::OwnPidNamespace},
+    {"collectorInputInItsOwnPidNamespace", prefixTallyReport, {}, {file("INPUT1", "6")}, {"INPUT1"}, F_WRLCK, 1000,
+     kCollectorRun, "", 0, kCollected, Around::OwnPidNamespace},
+    {"calculatorInputOnAnOverlay", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 1000,
+     calculatorUsage + negation(-6, 6), "", 0, kNegated, Around::Overlay},
+    {"collectorInputOnAnOverlay", prefixTallyReport, {}, {file("INPUT1", "6")}, {"INPUT1"}, F_WRLCK, 1000,
+     kCollectorRun, "", 0, kCollected, Around::Overlay},
+    {"collectorInputsWithFewDescriptors", prefixTallyReport, {}, inputs(8), names(inputs(8)), F_WRLCK, 0,
+     collectorHead("INPUT") + countLine(8) + valueLines(8) + statistics(8, 0, 0, 1, 8, 4, 36), "", 0,
+     listed(inputs(8), {{"OUTPUT", "8"}, {"OUTPUTSUM", "36"}, {"OUTPUTNUMBER", "8"}}), Around::Machine, 10},
+    {"calculatorInputWithoutProc", pairCalc, {"N"}, kOperand, {"INPUT1"}, F_WRLCK, 0, calculatorUsage, openError, 1,
+     {{"INPUT1", "6"}, {"OUTPUT", "old"}}, Around::WithoutProc},
+    {"collectorInputsWithoutProcWithFewDescriptors", prefixTallyReport, {}, inputs(8), names(inputs(8)), F_WRLCK, 0,
+     collectorHead("INPUT") + countLine(8), "", 0,
+     listed(inputs(8), {{"OUTPUT", "8"}, {"OUTPUTSUM", "1"}, {"OUTPUTNUMBER", "-1"}}), Around::WithoutProc, 10},
 };
 
-// A run that waits far past its lease-break time is stopped and fails its
-// row.
+// A run that waits far past its holders is stopped and fails its row.
 void checkLeased(const Leased &c)
 {
     SCOPED_TRACE(c.title);
     Options options;
     options.limits.timeoutSeconds = 15;
-    Sandbox system{file("lease-break-time", c.leaseBreakTime)};
-    if (!c.leaseBreakTime.empty()) {
-        if (!bindingMissing().empty()) {
-            GTEST_SKIP() << bindingMissing();
-        }
-        options.child.boundOver = {{system.path() + "/lease-break-time", "/proc/sys/fs/lease-break-time"}};
-        options.limits.timeoutSeconds = 3;
+    options.limits.openFiles = c.openFiles;
+    options.child.ownPidNamespace = c.around == Around::OwnPidNamespace;
+    options.child.withoutProc = c.around == Around::WithoutProc;
+    if (std::string why = options.child.ownPidNamespace ? pidNamespaceMissing()
+                          : options.child.withoutProc   ? procHidingMissing()
+                                                        : "";
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    Sandbox box{file("INPUT1", "6"), file("OUTPUT", "old")};
-    if (c.program != pairCalc)
-        box.remove("OUTPUT");
-    Lessee lessee(box, c.leased, c.lease, c.hold);
-    if (!lessee.why().empty()) {
-        GTEST_SKIP() << lessee.why();
+    Sandbox box;
+    std::optional<Overlay> overlay;
+    std::string inside;
+    if (c.around == Around::Overlay) {
+        overlay.emplace(box, c.before);
+        if (!overlay->why().empty()) {
+            GTEST_SKIP() << overlay->why();
+        }
+        inside = options.child.inside = "merged";
+    } else {
+        box.put(c.before);
+    }
+    std::vector<std::unique_ptr<Lessee>> holders;
+    for (const std::string &name : c.leased) {
+        holders.push_back(std::make_unique<Lessee>(box, inside.empty() ? name : inside + "/" + name, c.lease, c.hold));
+        if (!holders.back()->why().empty()) {
+            GTEST_SKIP() << holders.back()->why();
+        }
     }
     Result r = box.run(c.program, c.args, options);
-    EXPECT_TRUE(lessee.done());
-    EXPECT_EQ(r.out, c.out);
+    for (const auto &holder : holders)
+        EXPECT_TRUE(holder->done());
+    EXPECT_EQ(sortLines(r.out, "\n["), sortLines(c.out, "\n["));
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(box.listing(), c.after);
-    // Napping, not spinning: a second's wait costs next to no processor time.
+    EXPECT_EQ(box.listing(inside), c.after);
+    // Asleep, not spinning: seconds of waiting cost next to no processor time.
     EXPECT_LT(r.processorMilliseconds, 500);
 }
 
