@@ -240,7 +240,7 @@ static int tallyPrefix(int argc, char *argv[])
     Listing listing;
     Tally tally = {};
     bool outputCounted;
-    if (!openListing(&listing)) {
+    if (!openListing(&listing, ".")) {
         errText(notListed);
         return 1;
     }

@@ -1,55 +1,35 @@
 #include "inherited.h"
 
-#include <errno.h>
-#include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-namespace {
-struct FileId {
-    dev_t device;
-    ino_t inode;
-};
-}  // namespace
-
-static bool sameFile(const struct stat *one, const struct stat *another)
-{
-    return one->st_dev == another->st_dev && one->st_ino == another->st_ino;
-}
+#include "decimal.h"
+#include "fileid.h"
+#include "listing.h"
+#include "proctext.h"
 
 // Calls take(n, &status) for each inherited descriptor n with the status
-// of its file, until take returns false.  False when the
-// descriptors cannot be listed to the end.
+// of its file, until take returns false.  False when the descriptors
+// cannot be listed to the end.
 template <typename Take> static bool eachInherited(Take take)
 {
-    DIR *dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
+    Listing listing;
+    if (!openListing(&listing, "/proc/self/fd"))
         return false;
-    bool listed = true;
-    for (;;) {
-        errno = 0;
-        const struct dirent *entry = readdir(dir);
-        if (entry == nullptr) {
-            listed = errno == 0;
-            break;
-        }
-        char *end;
-        long n = strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || end == entry->d_name || n < 0 || n > INT_MAX)
+    bool more = true;
+    for (const struct dirent *entry; more && (entry = nextEntry(&listing)) != nullptr;) {
+        int n;
+        if (!descriptorNumber(entry->d_name, &n))
             continue;
-        int flags = fcntl((int)n, F_GETFD);
+        int flags = fcntl(n, F_GETFD);
         struct stat status;
-        if (flags < 0 || (flags & FD_CLOEXEC) != 0 || fstat((int)n, &status) != 0)
+        if (flags < 0 || (flags & FD_CLOEXEC) != 0 || fstat(n, &status) != 0)
             continue;
-        if (!take((int)n, &status))
-            break;
+        more = take(n, &status);
     }
-    closedir(dir);
+    bool listed = !listing.failed;
+    closeListing(&listing);
     return listed;
 }
 
@@ -73,7 +53,7 @@ static bool notePipes()
                 return kept = false;
             pipes = static_cast<FileId *>(more);
         }
-        pipes[pipeCount++] = { status->st_dev, status->st_ino };
+        pipes[pipeCount++] = fileIdOf(status);
         return true;
     });
     return listed && kept;
@@ -86,43 +66,36 @@ bool isInheritedPipe(const struct stat *status)
     if (pipesNoted == pipesUnknowable)
         return true;
     for (size_t i = 0; i < pipeCount; i++)
-        if (pipes[i].device == status->st_dev && pipes[i].inode == status->st_ino)
+        if (sameFile(pipes[i], fileIdOf(status)))
             return true;
     return false;
 }
 
-// The flock that the open file of descriptor n holds: Linux lists the
-// locks of a descriptor's open file in /proc/self/fdinfo/N, one line each,
-// "lock:\t1: FLOCK  ADVISORY  WRITE ..." for an exclusive one, "READ" for a
-// shared one.
-static InheritedLock flockOf(int n)
+// The flock that the open file of descriptor n holds, as Linux lists it
+// in /proc/self/fdinfo/N.
+static FlockHeld flockOf(int n)
 {
-    char path[40];
-    snprintf(path, sizeof path, "/proc/self/fdinfo/%d", n);
-    FILE *info = fopen(path, "re");
-    if (info == nullptr)
-        return noInheritedLock;
-    // A line longer than the buffer is read in pieces; a lock line is
-    // known by its start, which begins a piece after a line feed.
-    char line[256];
-    InheritedLock lock = noInheritedLock;
-    bool lineStart = true;
-    while (lock == noInheritedLock && fgets(line, sizeof line, info) != nullptr) {
-        if (lineStart && strncmp(line, "lock:", 5) == 0 && strstr(line, " FLOCK ") != nullptr)
-            lock = strstr(line, " WRITE ") != nullptr ? inheritedExclusiveLock : inheritedSharedLock;
-        lineStart = strchr(line, '\n') != nullptr;
-    }
-    fclose(info);
-    return lock;
+    char path[sizeof "/proc/self/fdinfo/" + decimalRoom] = "/proc/self/fdinfo/";
+    *decimal(path + sizeof "/proc/self/fdinfo/" - 1, n) = '\0';
+    int info = open(path, O_RDONLY | O_CLOEXEC);
+    if (info < 0)
+        return noFlock;
+    FlockScan scan = flockScanStart;
+    char bytes[512];
+    for (ssize_t got; (got = read(info, bytes, sizeof bytes)) > 0;)
+        if (scanFlock(&scan, bytes, (size_t)got))
+            break;
+    close(info);
+    return flockFound(&scan);
 }
 
-InheritedLock inheritedLockOn(const struct stat *status)
+FlockHeld inheritedLockOn(const struct stat *status)
 {
-    InheritedLock lock = noInheritedLock;
+    FlockHeld lock = noFlock;
     eachInherited([&](int n, const struct stat *held) {
-        if (S_ISDIR(held->st_mode) && sameFile(held, status))
+        if (S_ISDIR(held->st_mode) && sameFile(fileIdOf(held), fileIdOf(status)))
             lock = flockOf(n);
-        return lock == noInheritedLock;
+        return lock == noFlock;
     });
     return lock;
 }

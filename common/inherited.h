@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "proctext.h"
+
 // Whether the pipe or FIFO of status is one that the run inherited a
 // descriptor of.  The inherited pipes are noted once, at the first call,
 // from /proc/self/fd.  Where they cannot be listed (no /proc), the run
@@ -14,7 +16,6 @@ bool isInheritedPipe(const struct stat *status);
 
 // The lock (flock) that a descriptor the run inherited holds on the
 // directory of status, as a caller that runs the program under its own
-// lock on the working directory holds one.  noInheritedLock where /proc
-// cannot tell.
-enum InheritedLock : unsigned char { noInheritedLock, inheritedSharedLock, inheritedExclusiveLock };
-InheritedLock inheritedLockOn(const struct stat *status);
+// lock on the working directory holds one.  noFlock where /proc cannot
+// tell.
+FlockHeld inheritedLockOn(const struct stat *status);

@@ -2,9 +2,9 @@
 
 #include <errno.h>
 
-bool openListing(Listing *listing)
+bool openListing(Listing *listing, const char *path)
 {
-    listing->dir = opendir(".");
+    listing->dir = opendir(path);
     listing->failed = false;
     return listing->dir != nullptr;
 }

@@ -1,5 +1,5 @@
-// Listing the working directory, pass after pass, with a listing that
-// says itself whether it ended or failed.
+// Listing a directory, pass after pass, with a listing that says itself
+// whether it ended or failed.
 #pragma once
 
 #include <dirent.h>
@@ -9,8 +9,8 @@ struct Listing {
     bool failed;    // the last pass failed part way
 };
 
-// Opens the working directory's listing; false when it cannot be.
-bool openListing(Listing *listing);
+// Opens the listing of the directory at path; false when it cannot be.
+bool openListing(Listing *listing, const char *path);
 
 // The next entry of the pass, or null at its end, where failed says
 // whether the pass failed rather than ended.

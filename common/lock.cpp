@@ -17,7 +17,7 @@ enum LockState : unsigned char { locked, lockHeld, lockRefused, lockCovered, loc
 // Takes an exclusive lock on fd, waiting up to about two seconds, in naps
 // that grow, for whoever holds it.  caller, where given, is asked once the
 // lock is found held: the lock that the run's caller holds on fd's file.
-static LockState lockExclusively(int fd, InheritedLock (*caller)(int fd))
+static LockState lockExclusively(int fd, FlockHeld (*caller)(int fd))
 {
     long waited = 0;
     for (long pause = 1; flock(fd, LOCK_EX | LOCK_NB) != 0;) {
@@ -25,9 +25,9 @@ static LockState lockExclusively(int fd, InheritedLock (*caller)(int fd))
             continue;
         if (errno != EWOULDBLOCK)
             return lockRefused;
-        InheritedLock callers = waited == 0 && caller != nullptr ? caller(fd) : noInheritedLock;
-        if (callers != noInheritedLock)
-            return callers == inheritedExclusiveLock ? lockCovered : lockShared;
+        FlockHeld callers = waited == 0 && caller != nullptr ? caller(fd) : noFlock;
+        if (callers != noFlock)
+            return callers == exclusiveFlock ? lockCovered : lockShared;
         if (waited >= 2000)
             return lockHeld;
         struct timespec nap = { 0, pause * 1000000L };
@@ -47,10 +47,10 @@ bool lockBriefly(int fd)
 }
 
 // The lock that the run's caller holds on the directory of fd.
-static InheritedLock callersLock(int fd)
+static FlockHeld callersLock(int fd)
 {
     struct stat status;
-    return fstat(fd, &status) == 0 ? inheritedLockOn(&status) : noInheritedLock;
+    return fstat(fd, &status) == 0 ? inheritedLockOn(&status) : noFlock;
 }
 
 bool claimWorkingDirectory()

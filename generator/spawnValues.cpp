@@ -126,7 +126,7 @@ static Verdict removeOldFiles()
     static const char notListed[] = "\nThe working directory can not be listed\n";
     static const int mostPasses = 64;
     Listing listing;
-    if (!openListing(&listing)) {
+    if (!openListing(&listing, ".")) {
         errText(notListed);
         return stepStopped;
     }
