@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "countof.h"
+#include "decimal.h"
 #include "lock.h"
 #include "program.h"
 #include "valuefile.h"
 
 static const char *const operandNames[] = { "INPUT1", "INPUT2" };
-static const size_t operandCount = sizeof operandNames / sizeof operandNames[0];
+static const size_t operandCount = countOf(operandNames);
 
 // A message goes to either stream: the ones about OUTPUT's close go to
 // standard output, where callers have always found them.
@@ -26,41 +28,42 @@ static void printMsg(const char *text, int toError)
         outText(text);
 }
 
-// The 32-bit results, wrapping through unsigned arithmetic.  False, after
-// saying so, where there is none.
-static bool add(const int32_t ii[2], int32_t *oo)
+// The 32-bit results, wrapping through unsigned arithmetic: the low 32
+// bits of a 64-bit unsigned result are those of the exact one.  Stopped,
+// after saying so, where there is none.
+static Verdict add(const int32_t ii[2], int32_t *oo)
 {
-    *oo = (int32_t)((uint32_t)ii[0] + (uint32_t)ii[1]);
-    return true;
+    *oo = low32((uint64_t)ii[0] + (uint64_t)ii[1]);
+    return stepDone;
 }
 
-static bool subtract(const int32_t ii[2], int32_t *oo)
+static Verdict subtract(const int32_t ii[2], int32_t *oo)
 {
-    *oo = (int32_t)((uint32_t)ii[0] - (uint32_t)ii[1]);
-    return true;
+    *oo = low32((uint64_t)ii[0] - (uint64_t)ii[1]);
+    return stepDone;
 }
 
-static bool multiply(const int32_t ii[2], int32_t *oo)
+static Verdict multiply(const int32_t ii[2], int32_t *oo)
 {
-    *oo = (int32_t)((uint32_t)ii[0] * (uint32_t)ii[1]);
-    return true;
+    *oo = low32((uint64_t)ii[0] * (uint64_t)ii[1]);
+    return stepDone;
 }
 
 // The quotient is taken in 64 bits, where -2147483648 / -1 does not trap.
-static bool divide(const int32_t ii[2], int32_t *oo)
+static Verdict divide(const int32_t ii[2], int32_t *oo)
 {
     if (ii[1] == 0) {
         printMsg("\nERROR: The divisor ( the value in in the file  INPUT2) is null! \n", 1);
-        return false;
+        return stepStopped;
     }
-    *oo = (int32_t)(uint32_t)(uint64_t)((int64_t)ii[0] / (int64_t)ii[1]);
-    return true;
+    *oo = low32((uint64_t)((int64_t)ii[0] / (int64_t)ii[1]));
+    return stepDone;
 }
 
-static bool negate(const int32_t ii[2], int32_t *oo)
+static Verdict negate(const int32_t ii[2], int32_t *oo)
 {
-    *oo = (int32_t)(0u - (uint32_t)ii[0]);
-    return true;
+    *oo = low32(0 - (uint64_t)ii[0]);
+    return stepDone;
 }
 
 // The operations: the letter that selects each, the symbol the equation
@@ -69,7 +72,7 @@ struct Operation {
     char letter;
     char opSymb;
     int operands;
-    bool (*compute)(const int32_t ii[2], int32_t *oo);
+    Verdict (*compute)(const int32_t ii[2], int32_t *oo);
 };
 static const Operation operations[] = {
     { 'A', '+', 2, add },
@@ -92,18 +95,17 @@ static const Operation *chooseOperator(const char *last)
     return nullptr;
 }
 
-// Opens every operand file before any is read.  False, after saying so,
+// Opens every operand file before any is read.  Stopped, after saying so,
 // when one cannot be opened; the others are then left to the exit.
-static bool openOperands(int operands, int files[2])
+static Verdict openOperands(int operands, ValueIn files[2])
 {
     bool opened = true;
-    for (size_t i = 0; i < operandCount && i < (size_t)operands; i++) {
-        files[i] = openValueFile(operandNames[i]);
-        opened = opened && files[i] >= 0;
-    }
-    if (!opened)
-        printMsg("\nError: at least one of the files associated to the  abstract names  INPUT1 or INPUT2 can not be opened", 1);
-    return opened;
+    for (size_t i = 0; i < operandCount && i < (size_t)operands; i++)
+        opened = openValueFile(operandNames[i], &files[i]) && opened;
+    if (opened)
+        return stepDone;
+    printMsg("\nError: at least one of the files associated to the  abstract names  INPUT1 or INPUT2 can not be opened", 1);
+    return stepStopped;
 }
 
 // Says on standard error why operand name gave no value.
@@ -131,38 +133,38 @@ static void reportOperand(const char *name, ValueRead result)
 
 // Reads each operand as "%d" reads it, white space and digits of any
 // length.  A file without a number, with one past 32 bits, or one that
-// fails to be read has no operand to give: false after saying which.
-static bool readOperands(int operands, const int files[2], int32_t values[2])
+// fails to be read has no operand to give: stopped after saying which.
+static Verdict readOperands(int operands, const ValueIn files[2], int32_t values[2])
 {
     for (size_t i = 0; i < operandCount && i < (size_t)operands; i++) {
-        ValueRead result = readInt32(files[i], &values[i]);
-        close(files[i]);
+        ValueRead result = readInt32(&files[i], &values[i]);
+        close(files[i].fd);
         if (result != valueFound) {
             reportOperand(operandNames[i], result);
-            return false;
+            return stepStopped;
         }
     }
-    return true;
+    return stepDone;
 }
 
 // A write that fails shows up as a failed close, as it would for a
 // buffered stream that writes only when it is closed.
-static bool writeOutput(int32_t oo)
+static Verdict writeOutput(int32_t oo)
 {
-    switch (writeValueFile("OUTPUT", oo).outcome) {
-    case valueWritten:
-        return true;
-    case valueNotCreated:
+    switch (writeValueFile("OUTPUT", oo, nullptr).outcome) {
+    case writeDone:
+        return stepDone;
+    case writeNotCreated:
         printMsg("\nFile associated to abstarct name OUTPUT can not be opened", 1);
-        return false;
-    case valueNotWritten:
+        break;
+    case writeNotWritten:
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed", 0);
-        return false;
-    case valueLeftInPart:
+        break;
+    case writeLeftInPart:
         printMsg("\nFile associated to abstarct name OUTPUT can not be closed and holds part of a value", 0);
-        return false;
+        break;
     }
-    return false;
+    return stepStopped;
 }
 
 static void printEquation(const Operation *op, const int32_t ii[2], int32_t oo)
@@ -203,30 +205,26 @@ static void printHelp()
              "\npairCalc --version prints the version.\n", 0);
 }
 
-// The run's steps, in order; returns its exit status.
-static int calculate(int argc, char *argv[])
+// The run's steps, in order: each but the last stops the run where it
+// fails.
+static Verdict calculate(int argc, char *argv[])
 {
     printUsage();
     if (argc < 2) {
         printMsg("\nNo argument specified: Missing operartor\n", 1);
-        return 1;
+        return stepStopped;
     }
     const Operation *op = chooseOperator(argv[argc - 1]);
     if (op == nullptr || !claimWorkingDirectory())
-        return 1;
-    int files[2] = { -1, -1 };
-    if (!openOperands(op->operands, files))
-        return 1;
+        return stepStopped;
+    ValueIn files[2];
     int32_t ii[2] = { 0, 0 };
-    if (!readOperands(op->operands, files, ii))
-        return 1;
-    int32_t oo;
-    if (!op->compute(ii, &oo))
-        return 1;
-    if (!writeOutput(oo))
-        return 1;
+    int32_t oo = 0;
+    if (openOperands(op->operands, files) != stepDone || readOperands(op->operands, files, ii) != stepDone ||
+        op->compute(ii, &oo) != stepDone || writeOutput(oo) != stepDone)
+        return stepStopped;
     printEquation(op, ii, oo);
-    return 0;
+    return stepDone;
 }
 
 int main(int argc, char *argv[])

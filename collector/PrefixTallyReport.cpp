@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "countof.h"
 #include "decimal.h"
+#include "fileid.h"
 #include "listing.h"
 #include "lock.h"
 #include "program.h"
@@ -69,19 +71,22 @@ struct Tally {
     int64_t minimum;
     int64_t maximum;
     ExactSum sum;
+    bool outputCounted; // OUTPUT itself was among the entries counted
+    FileId output;      // the file that the count was written to
 };
 
 static const char notListed[] = "\nThe working directory can not be listed\n";
 
-// Writes value to the file name, created or truncated.  Returns 0, or -1
-// after saying on standard error that the file could not be written.
-static int intToFile(int32_t value, const char *name)
+// Writes value to the file name, created or truncated, and where file is
+// given, notes there which file that was.  Failed, after saying on
+// standard error that the file could not be written.
+static Verdict intToFile(int32_t value, const char *name, FileId *file)
 {
-    ValueWritten written = writeValueFile(name, value);
-    if (written.outcome == valueWritten)
-        return 0;
+    WriteResult written = writeValueFile(name, value, file);
+    if (written.outcome == writeDone)
+        return stepDone;
     reportNotWritten(name, written.outcome);
-    return -1;
+    return stepFailed;
 }
 
 static void printUsage(const char *outputNameStub)
@@ -114,28 +119,39 @@ static bool matches(const char *name, const Prefix *prefix)
     return strncmp(name, prefix->text, prefix->length) == 0;
 }
 
-// Whether name is the OUTPUT that this run created, which is not read back
-// as input: an OUTPUT under the prefix that the count did not see.
-static bool isOwnOutput(const char *name, bool outputCounted)
+// Counting pass, noting whether OUTPUT itself was among the entries
+// counted.  Stopped, after saying so, when the listing failed.
+static Verdict countEntries(Listing *listing, const Prefix *prefix, Tally *tally)
 {
-    return !outputCounted && strcmp(name, "OUTPUT") == 0;
-}
-
-// Counting pass.  *outputCounted: whether OUTPUT itself was among the
-// entries counted.  False, after saying so, when the listing failed.
-static bool countEntries(Listing *listing, const Prefix *prefix, Tally *tally, bool *outputCounted)
-{
-    *outputCounted = false;
     for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         if (!matches(entry->d_name, prefix))
             continue;
         tally->matched++;
         if (strcmp(entry->d_name, "OUTPUT") == 0)
-            *outputCounted = true;
+            tally->outputCounted = true;
     }
-    if (listing->failed)
-        errText(notListed);
-    return !listing->failed;
+    if (!listing->failed)
+        return stepDone;
+    errText(notListed);
+    return stepStopped;
+}
+
+// The count, to OUTPUT, noting the file it went to, and to the console.
+static Verdict writeCount(Tally *tally)
+{
+    if (intToFile(tally->matched, "OUTPUT", &tally->output) != stepDone)
+        return stepFailed;
+    outText("\n     NUMBER of matched files=");
+    outDecimal(tally->matched);
+    return stepDone;
+}
+
+// Whether in is the file that this run wrote its count to, which is not
+// read back as input where the count did not see OUTPUT, whatever name
+// led to it: a link at OUTPUT may have created it under another.
+static bool isOwnOutput(const ValueIn *in, const Tally *tally)
+{
+    return !tally->outputCounted && sameFile(fileIdOf(&in->status), tally->output);
 }
 
 // Adds one value to the tally and prints its line, "\n[suffix] = value".
@@ -156,32 +172,36 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
 // Reading pass, over the listing taken again now that OUTPUT exists.  A
 // listing that fails part way leaves no partial sum behind: false, after
 // saying so, with no value taken.
-static bool readEntries(Listing *listing, const Prefix *prefix, bool outputCounted, Tally *tally)
+static Verdict readEntries(Listing *listing, const Prefix *prefix, Tally *tally)
 {
     rewindListing(listing);
     for (const struct dirent *entry; (entry = nextEntry(listing)) != nullptr;) {
         const char *name = entry->d_name;
-        if (!matches(name, prefix) || isOwnOutput(name, outputCounted))
+        if (!matches(name, prefix))
             continue;
-        int fd = openValueFile(name);
-        if (fd < 0) {
+        // Whatever the entry was listed as, it is looked at once opened.
+        ValueIn in;
+        if (!openValueFile(name, &in)) {
             tally->badFile++;
             continue;
         }
-        // Whatever the entry was listed as, it is looked at once opened.
+        if (isOwnOutput(&in, tally)) {
+            close(in.fd);
+            continue;
+        }
         int64_t value;
-        ValueRead result = readInt64(fd, &value);
-        close(fd);
+        ValueRead result = readInt64(&in, &value);
+        close(in.fd);
         if (result == valueFound)
             takeValue(name + prefix->length, value, tally);
         else
             tally->badValue++;
     }
-    if (listing->failed) {
-        errText(notListed);
-        tally->valid = 0;
-    }
-    return !listing->failed;
+    if (!listing->failed)
+        return stepDone;
+    errText(notListed);
+    tally->valid = 0;
+    return stepFailed;
 }
 
 // Every figure is shown as a signed 32-bit number; the average is divided
@@ -200,7 +220,7 @@ static void printStatistics(const Tally *tally)
         low32(sumDividedBy(&tally->sum, tally->valid)),
         sumLow32(&tally->sum),
     };
-    for (size_t i = 0; i < sizeof figures / sizeof figures[0]; i++) {
+    for (size_t i = 0; i < countOf(figures); i++) {
         outText(labels[i]);
         outDecimal(figures[i]);
     }
@@ -208,8 +228,8 @@ static void printStatistics(const Tally *tally)
 }
 
 // The statistics, then OUTPUTSUM and OUTPUTNUMBER: 1 and -1 when no value
-// was read.  Returns 1 when a file could not be written, else 0.
-static int writeResults(const Tally *tally)
+// was read.  Failed when a file could not be written.
+static Verdict writeResults(const Tally *tally)
 {
     int32_t sumResult = 1;
     int32_t numberResult = -1;
@@ -218,17 +238,13 @@ static int writeResults(const Tally *tally)
         sumResult = sumLow32(&tally->sum);
         numberResult = tally->matched;
     }
-    int status = 0;
-    if (intToFile(sumResult, "OUTPUTSUM") != 0)
-        status = 1;
-    if (intToFile(numberResult, "OUTPUTNUMBER") != 0)
-        status = 1;
-    return status;
+    Verdict sum = intToFile(sumResult, "OUTPUTSUM", nullptr);
+    return worse(sum, intToFile(numberResult, "OUTPUTNUMBER", nullptr));
 }
 
 // The run's steps, in order: count, write the count to OUTPUT, list again
-// and read, write the results.  Returns the exit status.
-static int tallyPrefix(int argc, char *argv[])
+// and read, write the results.
+static Verdict tallyPrefix(int argc, char *argv[])
 {
     const char *outputNameStub = argc > 1 ? argv[1] : "INPUT";
     const Prefix prefix = { outputNameStub, strlen(outputNameStub) };
@@ -236,28 +252,21 @@ static int tallyPrefix(int argc, char *argv[])
     outText("\nstubLength=5\n");
     printUsage(outputNameStub);
     if (!claimWorkingDirectory())
-        return 1;
+        return stepStopped;
     Listing listing;
-    Tally tally = {};
-    bool outputCounted;
     if (!openListing(&listing, ".")) {
         errText(notListed);
-        return 1;
+        return stepStopped;
     }
-    if (!countEntries(&listing, &prefix, &tally, &outputCounted)) {
-        closeListing(&listing);
-        return 1;
-    }
+    Tally tally = {};
+    Verdict verdict = countEntries(&listing, &prefix, &tally);
     // Without its count in OUTPUT the run reads nothing further.
-    int status = intToFile(tally.matched, "OUTPUT") == 0 ? 0 : 1;
-    if (status == 0) {
-        outText("\n     NUMBER of matched files=");
-        outDecimal(tally.matched);
-        if (!readEntries(&listing, &prefix, outputCounted, &tally))
-            status = 1;
-    }
+    if (verdict == stepDone)
+        verdict = writeCount(&tally);
+    if (verdict == stepDone)
+        verdict = readEntries(&listing, &prefix, &tally);
     closeListing(&listing);
-    return writeResults(&tally) | status;
+    return verdict == stepStopped ? verdict : worse(verdict, writeResults(&tally));
 }
 
 int main(int argc, char *argv[])

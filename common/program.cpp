@@ -39,6 +39,6 @@ int runProgram(int argc, char *argv[], const Program *program)
     else if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
         program->help();
     else
-        status = program->run(argc, argv);
+        status = program->run(argc, argv) == stepDone ? 0 : 1;
     return finishConsole(status);
 }

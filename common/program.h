@@ -9,6 +9,8 @@
 // - one run at a time in a directory; a caller's own lock covers its
 //   runs, a shared one keeps them out (lock, inherited)
 // - a result file ends up holding one run's whole value (lock, valuefile)
+// - the run's own OUTPUT is never read back under a name its count did
+//   not see: it is known by what it is (PrefixTallyReport)
 // - an input is looked at once opened, whatever its listing said; a FIFO
 //   without a writer or a terminal is never waited for or read (valuefile)
 // - a pipe or FIFO the run inherited is never read or written (inherited)
@@ -24,10 +26,20 @@
 //   forge a line or send control bytes (escape)
 #pragma once
 
+// How a step of a run ended: done; failed, the run going on with what is
+// left; or stopped, where nothing further can be done.  A run's verdict
+// is the worst of its steps', and status 0 only where all were done.
+enum Verdict : unsigned char { stepDone, stepFailed, stepStopped };
+
+inline Verdict worse(Verdict one, Verdict another)
+{
+    return one > another ? one : another;
+}
+
 struct Program {
-    const char *version;                    // the --version line
-    void (*help)();                         // prints what --help shows
-    int (*run)(int argc, char *argv[]);     // the run's steps; its exit status
+    const char *version;                        // the --version line
+    void (*help)();                             // prints what --help shows
+    Verdict (*run)(int argc, char *argv[]);     // the run's steps
 };
 
 // Returns the exit status for main.

@@ -13,22 +13,28 @@
 #include "opening.h"
 #include "writing.h"
 
-int openValueFile(const char *name)
+bool openValueFile(const char *name, ValueIn *in)
 {
-    return openName(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    in->fd = openName(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in->fd < 0)
+        return false;
+    if (fstat(in->fd, &in->status) == 0)
+        return true;
+    close(in->fd);
+    in->fd = -1;
+    return false;
 }
 
-// Reads fd until the number at its front has ended, or to its end, after
-// a look at what fd is.  False when a read failed before that.
-static bool readDecimal(int fd, DecimalScan *scan)
+// Reads in until the number at its front has ended, or to its end, as
+// what it is allows.  False when a read failed before that.
+static bool readDecimal(const ValueIn *in, DecimalScan *scan)
 {
-    struct stat status;
-    if (fstat(fd, &status) != 0)
-        return false;
-    if (S_ISDIR(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd)))
+    int fd = in->fd;
+    mode_t mode = in->status.st_mode;
+    if (S_ISDIR(mode) || (S_ISCHR(mode) && isatty(fd)))
         return true;
-    if (S_ISFIFO(status.st_mode)) {
-        if (isInheritedPipe(&status))
+    if (S_ISFIFO(mode)) {
+        if (isInheritedPipe(&in->status))
             return true;
         // Opened without waiting for a writer; a writer that is there is
         // now waited for, up to the end of its bytes.
@@ -49,48 +55,49 @@ static bool readDecimal(int fd, DecimalScan *scan)
     }
 }
 
-// Reads fd into scan: valueFound when a number is there.
-static ValueRead scanValue(int fd, DecimalScan *scan)
+// Reads in into scan: valueFound when a number is there.
+static ValueRead scanValue(const ValueIn *in, DecimalScan *scan)
 {
-    if (!readDecimal(fd, scan))
+    if (!readDecimal(in, scan))
         return valueUnreadable;
     return scan->digits ? valueFound : valueMissing;
 }
 
-ValueRead readInt64(int fd, int64_t *value)
+ValueRead readInt64(const ValueIn *in, int64_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    ValueRead result = scanValue(fd, &scan);
+    ValueRead result = scanValue(in, &scan);
     if (result == valueFound)
         *value = clampedInt64(&scan);
     return result;
 }
 
-ValueRead readInt32(int fd, int32_t *value)
+ValueRead readInt32(const ValueIn *in, int32_t *value)
 {
     DecimalScan scan = decimalScanStart;
-    ValueRead result = scanValue(fd, &scan);
+    ValueRead result = scanValue(in, &scan);
     return result != valueFound || fitsInt32(&scan, value) ? result : valueOutside;
 }
 
-int createValueFile(const char *name, ValueFileMode mode, ValueOut *out)
+WriteResult createValueFile(const char *name, ValueFileMode mode, ValueOut *out)
 {
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mode == newValueFile ? O_EXCL : 0);
-    *out = { name, openName(name, flags, 0666), -1 };
+    *out = { name, openName(name, flags, 0666), -1, {} };
     if (out->fd < 0)
-        return errno;
+        return { writeNotCreated, errno };
     if (mode == newValueFile)
-        return 0;
+        return { writeDone, 0 };
     struct stat status = {};
     if (!lockBriefly(out->fd) || fstat(out->fd, &status) != 0 ||
         (S_ISFIFO(status.st_mode) && isInheritedPipe(&status)) ||
         (S_ISREG(status.st_mode) && ftruncate(out->fd, 0) != 0)) {
         int failure = S_ISFIFO(status.st_mode) ? ENXIO : errno;
         close(out->fd);
-        return failure;
+        return { writeNotCreated, failure };
     }
     out->kept = fcntl(out->fd, F_DUPFD_CLOEXEC, 0);
-    return 0;
+    out->file = fileIdOf(&status);
+    return { writeDone, 0 };
 }
 
 // Empties the new file name after its close failed, unless something else
@@ -109,7 +116,7 @@ static bool emptyNewFile(const char *name)
     return emptied;
 }
 
-ValueWritten putValue(ValueOut *out, int32_t value)
+WriteResult putValue(ValueOut *out, int32_t value)
 {
     char text[decimalRoom];
     size_t length = (size_t)(decimal(text, value) - text);
@@ -123,22 +130,24 @@ ValueWritten putValue(ValueOut *out, int32_t value)
     if (out->kept >= 0)
         close(out->kept);
     if (failure == 0)
-        return { valueWritten, 0 };
-    return { emptied ? valueNotWritten : valueLeftInPart, failure };
+        return { writeDone, 0 };
+    return { emptied ? writeNotWritten : writeLeftInPart, failure };
 }
 
-ValueWritten writeValueFile(const char *name, int32_t value)
+WriteResult writeValueFile(const char *name, int32_t value, FileId *file)
 {
     ValueOut out;
-    int failure = createValueFile(name, resultFile, &out);
-    if (failure != 0)
-        return { valueNotCreated, failure };
+    WriteResult created = createValueFile(name, resultFile, &out);
+    if (created.outcome != writeDone)
+        return created;
+    if (file != nullptr)
+        *file = out.file;
     return putValue(&out, value);
 }
 
-void reportNotWritten(const char *name, ValueWrite outcome)
+void reportNotWritten(const char *name, WriteOutcome outcome)
 {
     errText("\nFile ");
     errName(name);
-    errText(outcome == valueLeftInPart ? " can not be written and holds part of a value" : " can not be written");
+    errText(outcome == writeLeftInPart ? " can not be written and holds part of a value" : " can not be written");
 }

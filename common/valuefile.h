@@ -5,12 +5,23 @@
 
 #include <stdint.h>
 
-// Opens name for reading, following a link, without waiting for the
-// writer of a FIFO and without taking a terminal as the controlling one.
-int openValueFile(const char *name);
+#include <sys/stat.h>
 
-// The readers look at what fd is before they read it, whatever a listing
-// or a name said it was, and read it until the number at its front has
+#include "fileid.h"
+
+// A value file open for reading, with the status of what was opened.
+struct ValueIn {
+    int fd;
+    struct stat status;
+};
+
+// Opens name for reading, following a link, without waiting for the
+// writer of a FIFO and without taking a terminal as the controlling one,
+// and looks at what it opened.  False when either fails.
+bool openValueFile(const char *name, ValueIn *in);
+
+// The readers go by what was opened, whatever a listing or a name said it
+// was, and read it until the number at its front has
 // ended, or to its end, however few bytes each read gives and whatever
 // size it shows; a pipe or FIFO waits for its writer's bytes.
 // - no number, whatever they hold: a directory; a FIFO without a writer;
@@ -21,12 +32,12 @@ int openValueFile(const char *name);
 // - valueUnreadable: a read failed before the number ended.
 enum ValueRead : unsigned char { valueFound, valueMissing, valueOutside, valueUnreadable };
 
-// The value of fd, clamped to 64 bits, valueMissing or valueUnreadable.
-ValueRead readInt64(int fd, int64_t *value);
+// The value of in, clamped to 64 bits, valueMissing or valueUnreadable.
+ValueRead readInt64(const ValueIn *in, int64_t *value);
 
-// The value of fd if it fits in 32 bits, valueMissing, valueOutside or
+// The value of in if it fits in 32 bits, valueMissing, valueOutside or
 // valueUnreadable.
-ValueRead readInt32(int fd, int32_t *value);
+ValueRead readInt32(const ValueIn *in, int32_t *value);
 
 // How a value file is made.
 enum ValueFileMode : unsigned char {
@@ -43,40 +54,42 @@ struct ValueOut {
     const char *name;
     int fd;
     int kept;       // a result file's second descriptor, which keeps its lock to the end; or -1
+    FileId file;    // a result file's identity, whatever name led to it
+};
+
+enum WriteOutcome : unsigned char {
+    writeDone,
+    writeNotCreated,
+    writeNotWritten,    // the file was emptied: it holds no number
+    writeLeftInPart,    // it could not be emptied and may hold part of the value
+};
+
+// How a creation or a write ended, and why: the error number of the
+// creation, write or close that failed, 0 when done.
+struct WriteResult {
+    WriteOutcome outcome;
+    int errorNumber;
 };
 
 // Creates name for writing as mode says, mode 0666 before the umask,
 // without waiting for the reader of a FIFO (one without a reader fails)
 // and without taking a terminal as the controlling one.  A pipe or FIFO
 // that the run inherited may have the run itself as its only reader: it
-// is never written.  Returns 0, or the error number of the failure.
-int createValueFile(const char *name, ValueFileMode mode, ValueOut *out);
-
-enum ValueWrite : unsigned char {
-    valueWritten,
-    valueNotCreated,
-    valueNotWritten,    // the file was emptied: it holds no number
-    valueLeftInPart,    // it could not be emptied and may hold part of the value
-};
-
-// How a write ended, and why: the error number of the creation, write or
-// close that failed, 0 when written.
-struct ValueWritten {
-    ValueWrite outcome;
-    int failure;
-};
+// is never written.  writeDone or writeNotCreated.
+WriteResult createValueFile(const char *name, ValueFileMode mode, ValueOut *out);
 
 // Writes value, however few bytes each write takes, and closes the file.
 // When not all of it was written or the close failed, the file is
 // emptied, so that it holds no number rather than a wrong one: a result
 // file through the descriptor that keeps its lock, a new one by name as
 // long as the name is still the file this run created.
-ValueWritten putValue(ValueOut *out, int32_t value);
+WriteResult putValue(ValueOut *out, int32_t value);
 
-// createValueFile as a result file, then putValue.
-ValueWritten writeValueFile(const char *name, int32_t value);
+// createValueFile as a result file, then putValue.  file, where given,
+// gets the identity of the file written.
+WriteResult writeValueFile(const char *name, int32_t value, FileId *file);
 
 // "\nFile NAME can not be written" on standard error, and where the file
 // could not be emptied either, that it holds part of a value, so that
 // nobody trusts it.
-void reportNotWritten(const char *name, ValueWrite outcome);
+void reportNotWritten(const char *name, WriteOutcome outcome);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "countof.h"
 #include "decimal.h"
 #include "gnuRandom.h"
 #include "listing.h"
@@ -35,8 +36,8 @@ static const Settings defaultSettings = { 5, 760956975, 100, 1 };
 // Fills settings from the first four arguments as "%d" reads them: an
 // argument without a number keeps its default, text after the number is
 // ignored.  A number that does not fit in 32 bits has no meaning here: it
-// is named on standard error and false returned.
-static bool readSettings(int argc, char *argv[], Settings *settings)
+// is named on standard error, and the run stopped.
+static Verdict readSettings(int argc, char *argv[], Settings *settings)
 {
     int32_t *fields[] = { &settings->number, &settings->seed, &settings->range, &settings->shift };
     for (int i = 1; i < argc && i <= 4; i++) {
@@ -49,7 +50,7 @@ static bool readSettings(int argc, char *argv[], Settings *settings)
             errText("\nArgument ");
             errName(argv[i]);
             errText(" is outside the signed 32-bit span\n");
-            return false;
+            return stepStopped;
         }
         *fields[i - 1] = (int32_t)value;
     }
@@ -57,7 +58,7 @@ static bool readSettings(int argc, char *argv[], Settings *settings)
     // counterpart and stays, so that nothing is written.
     if (settings->number < 0 && settings->number != INT32_MIN)
         settings->number = -settings->number;
-    return true;
+    return stepDone;
 }
 
 static void printUsage(const Settings *settings)
@@ -69,7 +70,7 @@ static void printUsage(const Settings *settings)
         "\n                                                shift =",
     };
     const int32_t values[] = { settings->number, settings->seed, settings->range, settings->shift };
-    for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
+    for (size_t i = 0; i < countOf(values); i++) {
         outText(labels[i]);
         outDecimal(values[i]);
     }
@@ -80,10 +81,6 @@ static int compareNames(const void *one, const void *other)
 {
     return strcmp(static_cast<const char *>(one), static_cast<const char *>(other));
 }
-
-// How a step of the run ended: done; done, but with a failure that the
-// run's status reports; or stopped, so that the run goes no further.
-enum Verdict : unsigned char { stepDone, stepFailed, stepStopped };
 
 // One pass over the listing: removes each entry under the prefix, but
 // those that could not be removed before (they are kept in the tree
@@ -174,12 +171,12 @@ static Verdict writeValueFiles(const Settings *settings)
     for (int32_t k = 0; k < settings->number; k++) {
         *decimal(name + prefixLength, k) = '\0';
         ValueOut file;
-        int failure = createValueFile(name, newValueFile, &file);
-        if (failure != 0) {
+        WriteResult created = createValueFile(name, newValueFile, &file);
+        if (created.outcome != writeDone) {
             errText("\nFile ");
             errName(name);
             errText(" can not be opened");
-            if (failure != EEXIST)
+            if (created.errorNumber != EEXIST)
                 return stepFailed;
             verdict = stepFailed;
             continue;
@@ -189,10 +186,10 @@ static Verdict writeValueFiles(const Settings *settings)
         // the low 32 bits.
         int64_t wide = (int64_t)drawGnuRandom(&generator) % (int64_t)settings->range + (int64_t)settings->shift;
         int32_t value = low32((uint64_t)wide);
-        ValueWritten written = putValue(&file, value);
-        if (written.outcome != valueWritten) {
+        WriteResult written = putValue(&file, value);
+        if (written.outcome != writeDone) {
             reportNotWritten(name, written.outcome);
-            if (written.failure == ENOSPC || written.failure == EDQUOT)
+            if (written.errorNumber == ENOSPC || written.errorNumber == EDQUOT)
                 return stepFailed;
             verdict = stepFailed;
             continue;
@@ -217,26 +214,26 @@ static void printHelp()
             "\nspawnValues --version prints the version.\n");
 }
 
-// The run's steps, in order; returns its exit status.
-static int spawn(int argc, char *argv[])
+// The run's steps, in order.
+static Verdict spawn(int argc, char *argv[])
 {
     Settings settings = defaultSettings;
-    if (!readSettings(argc, argv, &settings))
-        return 1;
+    if (readSettings(argc, argv, &settings) != stepDone)
+        return stepStopped;
     printUsage(&settings);
     // Every value is taken modulo range: refuse 0 before anything changes.
     if (settings.range == 0) {
         errText("\nrange = 0 would divide by zero: nothing is removed or written\n");
-        return 1;
+        return stepStopped;
     }
     if (!claimWorkingDirectory())
-        return 1;
+        return stepStopped;
     Verdict removal = removeOldFiles();
     if (removal == stepStopped)
-        return 1;
+        return stepStopped;
     Verdict writing = writeValueFiles(&settings);
     outText("\n");
-    return removal == stepDone && writing == stepDone ? 0 : 1;
+    return worse(removal, writing);
 }
 
 int main(int argc, char *argv[])

@@ -46,6 +46,7 @@ struct Report {
     std::string stats;               // empty when no value was read
     std::string sum;                 // OUTPUTSUM
     std::string number;              // OUTPUTNUMBER
+    const char *countIn = "OUTPUT";  // the file that OUTPUT led to
 };
 
 // Runs one row of the table; SCOPED_TRACE names it in any failure.
@@ -66,7 +67,7 @@ void checkReports(const Report &c)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 
-    expected["OUTPUT"] = std::to_string(c.matched);
+    expected[c.countIn] = std::to_string(c.matched);
     expected["OUTPUTSUM"] = c.sum;
     expected["OUTPUTNUMBER"] = c.number;
     EXPECT_EQ(box.listing(), expected);
@@ -164,6 +165,11 @@ const Report kReports[] = {
         Report{"earlierOutputIsCountedAndRead", {file("OUTA", "5"), file("OUTPUT", "77")}, {"OUT"}, 2,
                V{"[A] = 5", "[PUT] = 2"}, statistics(2, 0, 0, 2, 5, 3, 7), "7", "2"},
         Report{"ownOutputUnderTheEmptyPrefix", {}, {""}, 2, {}, "", "1", "-1"},
+        // OUTPUT a link to a new file under the prefix: the count is written
+        // there and is still the run's own, whatever its name.
+        Report{"ownOutputThroughALinkNotReadBack", {softlink("OUTPUT", "INPUT9")}, {}, 0, {}, "", "1", "-1", "INPUT9"},
+        Report{"ownOutputThroughALinkBesideAValue", {softlink("OUTPUT", "INPUT9"), file("INPUT1", "3")}, {}, 1,
+               V{"[1] = 3"}, statistics(1, 0, 0, 3, 3, 3, 3), "3", "1", "INPUT9"},
         // The prefix is the whole argument, white space included.
         Report{"prefixWithBlanks",
                {file(" IN PUT1", "3"), file("IN PUT1", "4"), file(" IN", "5"), file("INPUT1", "6")}, {" IN PUT"}, 1,
