@@ -264,6 +264,13 @@ const OnTestFs kOnTestFs[] = {
     {"generatorWriteAndCloseFail", spawnValues, {"2"}, {"--fail-write", "RANDOMS_0", "1", "--fail-close", "RANDOMS_0"},
      generatorUsage(2, 760956975, 100, 1) + generatorLine(1, 42) + "\n", "\nFile RANDOMS_0 can not be written", 1,
      {{"RANDOMS_0", ""}, {"RANDOMS_1", "42"}}},
+    // Nor does a link put under its name after the close make it hold part
+    // of a value: the write took no byte of it.
+    {"generatorWriteAndCloseFailWithALinkPutIn", spawnValues, {"2"},
+     {"--fail-write", "RANDOMS_0", "1", "--fail-close", "RANDOMS_0", "--replace-at-close", "target", "--file", "target",
+      "keep"},
+     generatorUsage(2, 760956975, 100, 1) + generatorLine(1, 42) + "\n", "\nFile RANDOMS_0 can not be written", 1,
+     {{"RANDOMS_0", "-> target"}, {"RANDOMS_1", "42"}, {"target", "keep"}}},
     // A short write is continued.
     {"generatorShortWrites", spawnValues, {"3"}, {"--write-size", "1"},
      generatorUsage(3, 760956975, 100, 1) + generatorLines({7, 42, 98}) + "\n", "", 0,
@@ -921,6 +928,18 @@ TEST(Results, ResultFifos)
         EXPECT_EQ(r.err, "\nFile OUTPUTSUM can not be written");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(box.read("OUTPUTNUMBER"), "1");
+    }
+    {
+        // A result file that cannot be opened, said where and as such.
+        SCOPED_TRACE("inheritedByTheCalculator");
+        Sandbox box{file("INPUT1", "6"), namedPipe("OUTPUT")};
+        Options options;
+        options.inherited.fifo = "OUTPUT";
+        options.limits.timeoutSeconds = 5;
+        Result r = box.run(pairCalc, {"N"}, options);
+        EXPECT_EQ(r.out, calculatorUsage);
+        EXPECT_EQ(r.err, outputNotOpened);
+        EXPECT_EQ(r.status, 1);
     }
     {
         SCOPED_TRACE("slowReader");
