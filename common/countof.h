@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-template <typename T, size_t count> constexpr size_t countOf(const T (&)[count])
+template <typename T, size_t count> constexpr size_t countOf(const T (&)[count]) noexcept
 {
     return count;
 }
