@@ -917,29 +917,34 @@ TEST(Results, NoLockServiceIsNoOtherRun)
 // slow is waited for and gets the whole value.
 TEST(Results, ResultFifos)
 {
-    {
-        SCOPED_TRACE("inherited");
-        Sandbox box{file("INPUT1", "3"), namedPipe("OUTPUTSUM")};
+    // Not written, said as a result file that cannot be written or opened.
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        std::vector<Entry> before;
+        const char *fifo;
+        std::string out;
+        std::string err;
+        const char *file;   // another file, and what it holds after the run
+        const char *value;
+    } inherited[] = {
+        {prefixTallyReport, {}, {file("INPUT1", "3"), namedPipe("OUTPUTSUM")}, "OUTPUTSUM",
+         collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3),
+         "\nFile OUTPUTSUM can not be written", "OUTPUTNUMBER", "1"},
+        {pairCalc, {"N"}, {file("INPUT1", "6"), namedPipe("OUTPUT")}, "OUTPUT", calculatorUsage, outputNotOpened,
+         "INPUT1", "6"},
+    };
+    for (const auto &c : inherited) {
+        SCOPED_TRACE(c.fifo);
+        Sandbox box(c.before);
         Options options;
-        options.inherited.fifo = "OUTPUTSUM";
+        options.inherited.fifo = c.fifo;
         options.limits.timeoutSeconds = 5;
-        Result r = box.run(prefixTallyReport, {}, options);
-        EXPECT_EQ(r.out, collectorHead("INPUT") + countLine(1) + valueLine("1", 3) + statistics(1, 0, 0, 3, 3, 3, 3));
-        EXPECT_EQ(r.err, "\nFile OUTPUTSUM can not be written");
+        Result r = box.run(c.program, c.args, options);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(box.read("OUTPUTNUMBER"), "1");
-    }
-    {
-        // A result file that cannot be opened, said where and as such.
-        SCOPED_TRACE("inheritedByTheCalculator");
-        Sandbox box{file("INPUT1", "6"), namedPipe("OUTPUT")};
-        Options options;
-        options.inherited.fifo = "OUTPUT";
-        options.limits.timeoutSeconds = 5;
-        Result r = box.run(pairCalc, {"N"}, options);
-        EXPECT_EQ(r.out, calculatorUsage);
-        EXPECT_EQ(r.err, outputNotOpened);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(box.read(c.file), c.value);
     }
     {
         SCOPED_TRACE("slowReader");
