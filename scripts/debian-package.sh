@@ -34,15 +34,19 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 2
 fi
 missing=
-for tool in sbuild mmdebstrap autopkgtest newuidmap dpkg-source; do
-    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+for tool in sbuild mmdebstrap autopkgtest newuidmap dpkg-source /bin/ip; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing ${tool##*/}"
 done
 if [ -n "$missing" ]; then
     echo "debian-package.sh needs:$missing (sudo scripts/setup.sh debian installs them)" >&2
     exit 1
 fi
+# Listed by name or by UID (GID), as newuidmap and newgidmap look them up.
 user=$(id -un)
-if ! grep -q "^$user:" /etc/subuid || ! grep -q "^$user:" /etc/subgid; then
+subordinate() {  # subordinate FILE ID: whether FILE lists ids for the user
+    awk -F: -v name="$user" -v id="$2" '$1 == name || $1 == id { found = 1 } END { exit !found }' "$1" 2>/dev/null
+}
+if ! subordinate /etc/subuid "$(id -u)" || ! subordinate /etc/subgid "$(id -g)"; then
     echo "debian-package.sh: $user has no subordinate ids, which sbuild's unshare mode needs" \
         "(adduser gives each new user some; sudo usermod --add-subuids FIRST-LAST --add-subgids FIRST-LAST $user" \
         "gives them a range that no other user of /etc/subuid has)" >&2
@@ -74,16 +78,16 @@ mkdir -p "$out/source/valuefiles-$version" "$out/packages"
 sourceTar | tar -xf - -C "$out/source/valuefiles-$version"
 (cd "$out/source" && dpkg-source --build "valuefiles-$version" >/dev/null)
 
-# Lintian's and autopkgtest's verdicts are the build's (scripts/sbuild.conf).
-# The root is given as a tarball, so the distribution is only the one that
-# the changes name: the changelog's.  autopkgtest's root brings its
-# package lists up to date first (the tarball has none).  sbuild's log is
-# shown whole on a failure, its summary otherwise.
+# Lintian's and autopkgtest's verdicts and options are the build's
+# (scripts/sbuild.conf, which takes autopkgtest's root from
+# VALUEFILES_AUTOPKGTEST_TARBALL).  The root is given as a tarball, so the
+# distribution is only the one that the changes name: the changelog's.
+# sbuild's log is shown whole on a failure, its summary otherwise.
 distribution=$(dpkg-parsechangelog --show-field Distribution)
 log=$out/packages/valuefiles_${version}_$arch.build
-if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf sbuild --chroot-mode=unshare --chroot="$tarball" \
+if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf VALUEFILES_AUTOPKGTEST_TARBALL=$tarball \
+    sbuild --chroot-mode=unshare --chroot="$tarball" \
     --dist="$distribution" --source --build-dir="$out/packages" --jobs="$(nproc)" \
-    --autopkgtest-opt=--apt-upgrade --autopkgtest-opt=-- --autopkgtest-opt=unshare --autopkgtest-opt=--tarball --autopkgtest-opt="$tarball" \
     "$out/source/valuefiles_$version.dsc" >/dev/null; then
     cat "$log" >&2
     echo "debian-package.sh: sbuild failed (its log: $log)" >&2

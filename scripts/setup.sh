@@ -14,7 +14,8 @@
 #   setup.sh package  also what scripts/package.sh needs (build-essential,
 #                   dpkg-dev, debhelper, lintian, file).
 #   setup.sh debian  also what scripts/debian-package.sh needs (sbuild,
-#                   mmdebstrap, autopkgtest, uidmap, distro-info-data).
+#                   mmdebstrap, autopkgtest, uidmap, distro-info-data,
+#                   dpkg-dev, iproute2).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
 #   setup.sh cross [TARGET...]  also what scripts/cross.sh and
@@ -63,6 +64,10 @@ debianTools() {
     need autopkgtest autopkgtest
     need newuidmap uidmap
     need /usr/share/distro-info/debian.csv distro-info-data
+    # What sbuild runs in its unshare mode, which not every release's
+    # sbuild brings: dpkg-source, and ip for the build's network namespace.
+    need dpkg-source dpkg-dev
+    need /bin/ip iproute2
 }
 case ${1:-} in
 ci)
