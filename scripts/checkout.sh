@@ -1,15 +1,53 @@
 # shellcheck shell=sh
-# Sourced by the scripts that take the source from the checkout
-# (package.sh, debian-package.sh, debian-root.sh).
+# Sourced by the scripts that take the source from the checkout or build
+# what carries its version: what git says of it, asked of git.  Run from
+# the checkout's top.
+
+# Whether the checkout is git's: its top holds .git.  A copy without one
+# (an exported tarball) is not.  Where git is missing or refuses the
+# checkout (another owner's, say), the script stops with git's words:
+# nothing can be known of its changes.
+isGitCheckout() {
+    [ -e .git ] || return 1
+    command -v git >/dev/null 2>&1 || {
+        echo "${0##*/}: this checkout is git's, and git is not installed: sudo apt-get install git" >&2
+        exit 1
+    }
+    refusal=$(LC_ALL=C git rev-parse --git-dir 2>&1 >/dev/null) || {
+        echo "${0##*/}: git refuses this checkout, so what it holds cannot be known:" >&2
+        printf '%s\n' "$refusal" | sed 's/^/  /' >&2
+        exit 1
+    }
+}
 
 # The source, as a tar stream on standard output: the files git lists
 # (tracked, and untracked ones it does not ignore) or, in a copy without
-# git (an exported tarball), all but the build directory.  Run from the
-# checkout's top.
+# git, all but the build directory.
 sourceTar() {
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    if isGitCheckout; then
         git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
     else
         tar --exclude=./build -cf - .
     fi
+}
+
+# Refuses a git checkout with changes that are not committed, naming them:
+# what is built from it would carry the committed version's name.  Files
+# that git is told to take as unchanged (assume-unchanged, skip-worktree)
+# count as changes.  What lies in the output directory $1, where given and
+# inside the checkout, is the scripts' own results and counts as none.
+refuseUncommitted() {
+    isGitCheckout || return 0
+    exclude=
+    if [ -n "${1:-}" ]; then
+        top=$(pwd -P)
+        out=$(physicalPath "$1")
+        case $out/ in "$top"/?*) exclude=":(top,exclude)${out#"$top"/}" ;; esac
+    fi
+    changed=$(LC_ALL=C git status --porcelain --untracked-files=all -- . ${exclude:+"$exclude"})
+    hidden=$(LC_ALL=C git ls-files -v | sed -n 's/^[a-zS] /hidden from git status: /p')
+    [ -n "$changed$hidden" ] || return 0
+    echo "${0##*/}: the checkout has changes that are not committed; commit them first, or stash them:" >&2
+    printf '%s\n' "$changed" "$hidden" | sed '/^$/d; s/^/  /' >&2
+    exit 1
 }

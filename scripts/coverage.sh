@@ -1,14 +1,21 @@
 #!/bin/sh
-# Line coverage of the shared files and the three programs by the test suite: builds them with
-# gcov instrumentation in BUILD-DIRECTORY (default build/coverage), runs
-# every test, and prints each program's figure and the total.  Fails when
+# Line coverage of the shared files and the three programs by the test
+# suite: builds them with gcov instrumentation in BUILD-DIRECTORY (default
+# build/coverage in the checkout; a relative one is the caller's), runs
+# every test, and prints each source's figure and the total.  Fails when
 # the total is below MINIMUM percent (default 95).
 # Usage: coverage.sh [BUILD-DIRECTORY [MINIMUM]]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
+caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
 . scripts/owner.sh
-build=${1:-build/coverage}
+# shellcheck source=scripts/outdir.sh
+. scripts/outdir.sh
+if [ $# -gt 0 ]; then build=$(callersPath "$1" "$caller"); else build=$PWD/build/coverage; fi
 minimum=${2:-95}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVALUEFILES_COVERAGE=ON >/dev/null
@@ -22,17 +29,16 @@ rm -rf "$report"
 mkdir -p "$report"
 total=0
 covered=0
-for unit in common/decimal:common common/valuefile:common common/lock:common common/inherited:common \
-            common/opening:common common/escape:common common/console:common common/writing:common common/listing:common \
-            common/program:common \
-            generator/gnuRandom:gnuRandom generator/spawnValues:spawnValues \
-            collector/PrefixTallyReport:PrefixTallyReport calculator/pairCalc:pairCalc; do
-    source=${unit%%:*}
-    target=${unit#*:}
-    name=${source#*/}
-    counts=$build/${source%/*}/CMakeFiles/$target.dir/$name.cpp.gcda
+# Every source of the programs that the tests ran: the counts the build
+# left for it, in its folder's targets.
+for counts in "$build"/common/CMakeFiles/*.dir/*.cpp.gcda "$build"/generator/CMakeFiles/*.dir/*.cpp.gcda \
+              "$build"/collector/CMakeFiles/*.dir/*.cpp.gcda "$build"/calculator/CMakeFiles/*.dir/*.cpp.gcda; do
+    [ -e "$counts" ] || { echo "coverage.sh: the tests left no counts for $counts" >&2; exit 1; }
+    source=${counts##*/}
+    source=${source%.gcda}
+    name=${source%.cpp}
     # gcov writes its annotated copy of the source (*.gcov) where it runs.
-    line=$(cd "$report" && gcov "$counts" |
+    line=$(cd "$report" && LC_ALL=C gcov "$counts" |
            awk '/^File .*\.cpp/ { want = 1 } want && /^Lines executed:/ { print; exit }')
     [ -n "$line" ] || { echo "coverage.sh: gcov gave no figure for $source" >&2; exit 1; }
     # "Lines executed:97.50% of 80"

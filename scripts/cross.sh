@@ -20,6 +20,9 @@
 # missing.
 # Usage: cross.sh TARGET... | --list
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage --list -- "$@"
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/targets.sh
 . scripts/targets.sh

@@ -8,13 +8,17 @@
 # sbuild looks for it (~/.cache/sbuild/SUITE-ARCH.tar: remove it for a
 # fresh one).  sbuild and autopkgtest run in user namespaces (their unshare
 # modes): the user needs subordinate ids, nothing of root.  The source
-# package, the packages and sbuild's log land in DIRECTORY (default
-# build/sbuild in the checkout; a relative one is taken from where the
-# caller stands), whose path is the last line.  DIRECTORY must be new,
-# empty or an earlier run's (scripts/outdir.sh), and the checkout's
-# changes committed.  What it needs: sudo scripts/setup.sh debian.
+# package is made in a private directory; sbuild adds it, the packages
+# and its log to DIRECTORY (default build/sbuild in the checkout; made
+# where missing; a relative one is the caller's), each under its own
+# name, as it does: nothing else there is read, removed or written.  The
+# directory's path is the last line.  The checkout's changes must be
+# committed.  What it needs: sudo scripts/setup.sh debian.
 # Usage: debian-package.sh [SUITE [DIRECTORY]]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/suites.sh
@@ -52,7 +56,7 @@ if ! subordinate /etc/subuid "$(id -u)" || ! subordinate /etc/subgid "$(id -g)";
         "gives them a range that no other user of /etc/subuid has)" >&2
     exit 1
 fi
-refuseUncommitted
+refuseUncommitted "$out"
 
 # The clean root: a tarball of the suite with what every build needs.
 arch=$(dpkg --print-architecture)
@@ -71,26 +75,28 @@ if [ ! -e "$tarball" ]; then
 fi
 
 # The source package, from the source as it stands.
-version=$(sed -n '1s/^valuefiles (\([^)]*\)).*/\1/p' debian/changelog)
-claimOutput "$out"
-made "$out" source packages
-mkdir -p "$out/source/valuefiles-$version" "$out/packages"
-sourceTar | tar -xf - -C "$out/source/valuefiles-$version"
-(cd "$out/source" && dpkg-source --build "valuefiles-$version" >/dev/null)
+version=$(dpkg-parsechangelog --show-field Version)
+outputDirectory "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/valuefiles-sbuild.XXXXXX")
+trap 'rm -rf --one-file-system "$work"' EXIT
+trap 'exit 130' INT TERM HUP
+mkdir "$work/valuefiles-$version"
+sourceTar | tar -xf - -C "$work/valuefiles-$version"
+(cd "$work" && dpkg-source --build "valuefiles-$version" >/dev/null)
 
 # Lintian's and autopkgtest's verdicts and options are the build's
 # (scripts/sbuild.conf, which takes autopkgtest's root from
 # VALUEFILES_AUTOPKGTEST_TARBALL).  The root is given as a tarball, so the
 # distribution is only the one that the changes name: the changelog's.
-# sbuild's log is shown whole on a failure, its summary otherwise.
+# The end of sbuild's log is shown on a failure, its summary otherwise.
 distribution=$(dpkg-parsechangelog --show-field Distribution)
-log=$out/packages/valuefiles_${version}_$arch.build
+log=$out/valuefiles_${version}_$arch.build
 if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf VALUEFILES_AUTOPKGTEST_TARBALL=$tarball \
     sbuild --chroot-mode=unshare --chroot="$tarball" \
-    --dist="$distribution" --source --build-dir="$out/packages" --jobs="$(nproc)" \
-    "$out/source/valuefiles_$version.dsc" >/dev/null; then
-    cat "$log" >&2
-    echo "debian-package.sh: sbuild failed (its log: $log)" >&2
+    --dist="$distribution" --source --build-dir="$out" --jobs="$(nproc)" \
+    "$work/valuefiles_$version.dsc" >/dev/null; then
+    tail -n 40 "$log" >&2
+    echo "debian-package.sh: sbuild failed; the lines above end its log, $log" >&2
     exit 1
 fi
 grep -e '^[0-9]*% tests passed' -e '^Lintian: ' -e '^Autopkgtest: ' -e '^Status: ' "$log"

@@ -16,6 +16,10 @@
 # turns, saying so.  Needs root (mmdebstrap's root mode, mounts).
 # Usage: debian-root.sh [SUITE [COMMAND...]]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+# Only SUITE is the script's: COMMAND's words are the command's own.
+answerUsage -- "${1:-}"
 cd "$(dirname "$0")/.."
 suite=${1:-trixie}
 [ $# -eq 0 ] || shift

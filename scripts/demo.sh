@@ -1,8 +1,12 @@
 #!/bin/sh
 # The typical road through the three programs, in a scratch directory:
 # generate ten values, collect their count and sum, divide the one by the
-# other.  Usage: demo.sh DIRECTORY-HOLDING-THE-PROGRAMS
+# other.
+# Usage: demo.sh DIRECTORY-HOLDING-THE-PROGRAMS
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
 
 bin=$(cd "${1:?usage: demo.sh BINDIR}" && pwd)
 scratch=$(mktemp -d)

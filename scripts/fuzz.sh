@@ -1,16 +1,23 @@
 #!/bin/sh
 # Fuzzes the decimal scanner (seed corpus tests/fuzz/corpus) and the
 # escaping of names (tests/fuzz/names) for SECONDS each (default 60), in a
-# clang++ build in BUILD-DIRECTORY (default build/fuzz).  A crash or a
+# clang++ build in BUILD-DIRECTORY (default build/fuzz in the checkout; a
+# relative one is the caller's).  A crash or a
 # mismatch fails the run; the input that caused it is left in
 # BUILD-DIRECTORY and the fuzzer's report is printed.
 # Usage: fuzz.sh [SECONDS [BUILD-DIRECTORY]]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
+caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
 . scripts/owner.sh
+# shellcheck source=scripts/outdir.sh
+. scripts/outdir.sh
 seconds=${1:-60}
-build=${2:-build/fuzz}
+if [ $# -gt 1 ]; then build=$(callersPath "$2" "$caller"); else build=$PWD/build/fuzz; fi
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVALUEFILES_TESTS=OFF -DVALUEFILES_FUZZ=ON >/dev/null

@@ -1,10 +1,14 @@
 #!/bin/sh
 # Static analysis: clang-tidy (checks in .clang-tidy) and cppcheck over the
-# shared module, the programs and the test harness, shellcheck over the scripts.  Needs a
-# configured build directory for its compile commands (a relative one is
-# taken from where the caller stands).
+# shared module, the programs and the test harness (every source that the
+# build compiles but the tests' tables and the fuzz targets), shellcheck
+# over the scripts.  Needs a configured build directory for its compile
+# commands (a relative one is the caller's).
 # Usage: lint.sh BUILD-DIRECTORY
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
@@ -17,7 +21,13 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 1
 fi
 
-sources="common/decimal.cpp common/valuefile.cpp common/lock.cpp common/inherited.cpp common/opening.cpp common/escape.cpp common/console.cpp common/writing.cpp common/listing.cpp common/program.cpp generator/gnuRandom.cpp generator/spawnValues.cpp collector/PrefixTallyReport.cpp calculator/pairCalc.cpp"
+# The build's own list of what it compiles, relative to the checkout.
+sources=$(python3 -c '
+import json, os, sys
+top = os.getcwd()
+names = sorted({os.path.relpath(c["file"], top) for c in json.load(open(sys.argv[1]))})
+print(" ".join(n for n in names if not n.endswith("_test.cpp") and not n.startswith("tests/fuzz/")))
+' "$build/compile_commands.json")
 
 echo "clang-tidy"
 # Only findings are shown: clang-tidy counts the warnings it suppressed in
@@ -25,7 +35,7 @@ echo "clang-tidy"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086  # one word per file
-if ! clang-tidy --quiet -p "$build" $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp >"$log" 2>&1; then
+if ! clang-tidy --quiet -p "$build" $sources >"$log" 2>&1; then
     grep -v -e 'warnings generated\.$' -e '^\[[0-9]*/[0-9]*\] Processing file ' "$log"
     exit 1
 fi
@@ -43,7 +53,7 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --suppress=constParameter --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
     --suppress='*:/usr/include/*' \
     -DVALUEFILES_VERSION='"0"' \
-    -I/usr/include/fuse3 -Icommon -Igenerator $sources tests/harness.cpp tests/texts.cpp tests/testfs.cpp tests/noflock.cpp
+    -I/usr/include/fuse3 -Icommon -Igenerator $sources
 
 echo "shellcheck"
 shellcheck -x scripts/*.sh tests/*.sh bench/*.sh .ci/run

@@ -1,12 +1,11 @@
 # shellcheck shell=sh
-# Sourced by the scripts that write into a directory the user names
-# (release.sh, package.sh).  Only what a script of the project made there
-# is ever removed: each name is noted in DIR/.valuefiles-made before it is
-# made, and a directory that holds anything not noted there is refused.
+# Sourced by the scripts that leave results in a directory the user names
+# (release.sh, package.sh, debian-package.sh).  Each result is made in a
+# private directory of the script's own and then added to the user's
+# under its own name, which begins with "valuefiles" and the version;
+# nothing else there is read, removed or written.
 
-outputMark=.valuefiles-made
-
-# Prints DIR as an absolute path, a relative one taken from directory $2
+# Prints path $1 as an absolute one, a relative one taken from directory $2
 # (where the caller stands).
 callersPath() {
     case $1 in
@@ -15,50 +14,43 @@ callersPath() {
     esac
 }
 
-# Takes directory $1 for this run's output: made where it is missing; where
-# it exists, refused unless everything in it was noted by an earlier run,
-# which is then removed.
-claimOutput() {
-    if [ ! -e "$1" ]; then
-        mkdir -p "$1"
-        : >"$1/$outputMark"
-        return 0
-    fi
-    [ -d "$1" ] || { echo "$0: $1 is not a directory" >&2; exit 1; }
-    # A name with a line feed in it lists as pieces that are not noted:
-    # refused too.
-    foreign=$(find "$1" -mindepth 1 -maxdepth 1 ! -name "$outputMark" -printf '%f\n' |
-        if [ -f "$1/$outputMark" ]; then grep -vxF -f "$1/$outputMark"; else cat; fi) || true
-    if [ -n "$foreign" ]; then
-        printf '%s: %s holds what no run of it made; nothing is removed (name another directory, or empty this one):\n' "$0" "$1" >&2
-        printf '%s\n' "$foreign" | sed 's/^/  /' >&2
+# Prints absolute path $1 with the part of it that exists resolved, links
+# and all, and the rest as it stands: where a directory not yet made will
+# be.
+physicalPath() {
+    path=$1
+    rest=
+    while [ ! -d "$path" ]; do
+        rest=/${path##*/}$rest
+        path=${path%/*}
+        [ -n "$path" ] || path=/
+    done
+    printf '%s%s\n' "$(cd "$path" && pwd -P)" "$rest"
+}
+
+# Takes directory $1 for results: made where it is missing; refused where
+# it is no directory, or where it or the link that names it belongs to
+# another user, who could replace what is added there.
+outputDirectory() {
+    mkdir -p -- "$1" 2>/dev/null || true
+    [ -d "$1" ] || { echo "${0##*/}: $1 is not a directory, and none can be made there" >&2; exit 1; }
+    me=$(id -u)
+    for owner in "$(stat -c %u -- "$1")" "$(stat -L -c %u -- "$1")"; do
+        [ "$owner" = "$me" ] && continue
+        echo "${0##*/}: $1 belongs to user $(stat -L -c %U -- "$1") ($owner), not to the one running this: results go only into a directory of one's own" >&2
+        exit 1
+    done
+}
+
+# Adds file $1 to directory $2 under name $3, mode 0644: copied beside it
+# under a new name first, then renamed over it in one step, so that a file
+# of that name is replaced whole and a link there is replaced, never
+# followed.
+addResult() {
+    partial=$(mktemp -- "$2/$3.XXXXXX")
+    if ! cp -- "$1" "$partial" || ! chmod 0644 -- "$partial" || ! mv -f -T -- "$partial" "$2/$3"; then
+        rm -f -- "$partial"
+        echo "${0##*/}: $3 could not be added to $2" >&2
         exit 1
     fi
-    if [ -f "$1/$outputMark" ]; then
-        while IFS= read -r name; do
-            case $name in "" | . | .. | */*) continue ;; esac
-            rm -rf --one-file-system "${1:?}/$name"
-        done <"$1/$outputMark"
-    fi
-    : >"$1/$outputMark"
-}
-
-# Notes names in output directory $1 before they are made: made NAME...
-made() {
-    directory=$1
-    shift
-    printf '%s\n' "$@" >>"$directory/$outputMark"
-}
-
-# Refuses a git checkout with changes that are not committed, naming them:
-# what is built from it would carry the committed version's name.  A copy
-# without git (an exported tarball) has nothing to compare and is built as
-# it is.
-refuseUncommitted() {
-    git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
-    changed=$(git status --porcelain --untracked-files=all)
-    [ -n "$changed" ] || return 0
-    echo "$0: the checkout has changes that are not committed; commit them first, or stash them:" >&2
-    printf '%s\n' "$changed" | sed 's/^/  /' >&2
-    exit 1
 }

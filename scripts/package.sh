@@ -1,17 +1,23 @@
 #!/bin/sh
 # Builds the Debian package as its source says (debian/: debhelper, with
 # the tests unless DEB_BUILD_OPTIONS has nocheck), without root, from a
-# copy of the checkout in BUILD-DIRECTORY/source (default build/package in
-# the checkout; a relative one is taken from where the caller stands);
-# leaves the .deb in BUILD-DIRECTORY, checks it with lintian (any error or
-# warning fails), unpacks it into a scratch root and runs the typical road
-# with the unpacked programs.  Its last line is the package's path.  The
-# package is the same bytes from a clone and from an exported tarball,
-# whoever builds it, wherever and whatever the umask.  BUILD-DIRECTORY
-# must be new, empty or an earlier package's (scripts/outdir.sh), and the
-# checkout's changes committed.
+# copy of the source in a private directory; checks it with lintian (any
+# error or warning fails), unpacks it into a scratch root and runs the
+# typical road with the unpacked programs.  The package, its debug
+# symbols, its .buildinfo, .changes and the build's log
+# (valuefiles_VERSION_ARCH.build, kept on a failure too) are added to
+# BUILD-DIRECTORY (default build/package in the checkout; made where
+# missing; a relative one is the caller's), each under its own name,
+# replacing only a file of that name: nothing else there is read, removed
+# or written.  Its last line is the package's path.  The package is the
+# same bytes from a clone and from an exported tarball, whoever builds
+# it, wherever and whatever the umask.  The checkout's changes must be
+# committed.
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/owner.sh
@@ -26,7 +32,7 @@ if [ $# -gt 0 ]; then build=$(callersPath "$1" "$caller"); else build=$PWD/build
 umask 022
 
 missing=""
-for tool in dpkg-buildpackage dpkg-checkbuilddeps lintian; do
+for tool in dpkg-buildpackage dpkg-checkbuilddeps dpkg-parsechangelog lintian; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 # The build dependencies, build-essential among them, as dpkg reads them.
@@ -36,20 +42,28 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 
-refuseUncommitted
+refuseUncommitted "$build"
 # The source as it stands, in a directory of its own: dpkg-buildpackage
 # leaves the packages and their records beside it.
-version=$(sed -n '1s/^valuefiles (\([^)]*\)).*/\1/p' debian/changelog)
+version=$(dpkg-parsechangelog --show-field Version)
 arch=$(dpkg --print-architecture)
-claimOutput "$build"
-for name in valuefiles valuefiles-dbgsym; do
-    made "$build" "${name}_${version}_$arch.deb" "${name}_${version}_$arch.ddeb"
-done
-made "$build" source build.log "valuefiles_${version}_$arch.buildinfo" "valuefiles_${version}_$arch.changes"
-mkdir "$build/source"
-sourceTar | tar -xf - -C "$build/source"
-(cd "$build/source" && dpkg-buildpackage -b -us -uc >../build.log 2>&1) || { cat "$build/build.log" >&2; exit 1; }
-package=$(ls "$build"/valuefiles_*.deb)
+outputDirectory "$build"
+work=$(mktemp -d "${TMPDIR:-/tmp}/valuefiles-package.XXXXXX")
+trap 'rm -rf --one-file-system "$work"' EXIT
+trap 'exit 130' INT TERM HUP
+mkdir "$work/source" "$work/root"
+sourceTar | tar -xf - -C "$work/source"
+echo "package.sh: building valuefiles $version with dpkg-buildpackage (its log: $build/valuefiles_${version}_$arch.build)"
+log=$work/valuefiles_${version}_$arch.build
+built=0
+(cd "$work/source" && dpkg-buildpackage -b -us -uc >"$log" 2>&1) || built=1
+addResult "$log" "$build" "${log##*/}"
+if [ "$built" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "package.sh: dpkg-buildpackage failed; the lines above end its log, $build/${log##*/}" >&2
+    exit 1
+fi
+package=$work/valuefiles_${version}_$arch.deb
 
 # Any error or warning fails the package; a standards version newer than
 # this release's lintian knows is the next release's policy.
@@ -58,8 +72,7 @@ findings=$(lintian --fail-on error,warning --suppress-tags newer-standards-versi
 printf '%s\n' "$findings" | grep -v -e '^running with root privileges is not recommended!$' -e '^$' >&2 || true
 [ "$found" -eq 0 ] || exit 1
 
-root=$(mktemp -d)
-trap 'rm -rf --one-file-system "$root"' EXIT
+root=$work/root
 dpkg-deb -x "$package" "$root"
 for f in usr/bin/spawnValues usr/bin/PrefixTallyReport usr/bin/pairCalc \
          usr/share/man/man1/spawnValues.1.gz usr/share/man/man1/PrefixTallyReport.1.gz \
@@ -70,4 +83,10 @@ done
 road=$(sh scripts/demo.sh "$root/usr/bin")
 printf '%s\n' "$road"
 printf '%s\n' "$road" | grep -qx '== OUTPUT holds 44' || { echo "the road did not end in 44" >&2; exit 1; }
-echo "package: $package"
+
+# Only a package that passed is added.
+for result in "$work"/valuefiles_*.deb "$work"/valuefiles-dbgsym_*.ddeb "$work"/valuefiles_*.buildinfo \
+              "$work"/valuefiles_*.changes; do
+    [ ! -e "$result" ] || addResult "$result" "$build" "${result##*/}"
+done
+echo "package: $build/${package##*/}"

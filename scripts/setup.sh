@@ -30,6 +30,9 @@
 # one.
 # Usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]
 set -eu
+# shellcheck source=scripts/usage.sh
+. "$(dirname "$0")/usage.sh"
+answerUsage -- "$@"
 scripts=$(cd "$(dirname "$0")" && pwd)
 
 packages=""

@@ -1,9 +1,12 @@
 #!/bin/sh
-# The scripts touch only what they made and strand nobody: an output
-# directory absent, empty, a run's own earlier output, holding a user's
-# file (refused, the file kept), or odder still; a relative one taken from
-# where the caller stands; a checkout with uncommitted changes refused; the
-# refusal to act for another owner pasted back, working; cross.sh --list
+# The scripts touch only what they made and strand nobody: results added
+# to an output directory absent, holding a user's files, named by a link,
+# or with a link at a result's name, and nothing else there touched;
+# another user's directory or link refused, and a file; -h, --help and
+# unknown options; a checkout with uncommitted changes refused, hidden
+# ones among them, but not for results inside it; a checkout that git
+# refuses said so; the refusal to act for another owner pasted back,
+# working; cross.sh --list
 # before any architecture is added to dpkg; cross.sh on a target whose
 # compiler is missing, refused before anything is built; the cross set-up
 # registering nothing with the kernel; the skipped tests named with their
@@ -20,74 +23,108 @@ failed=0
 pass() { echo "ok: $1"; }
 fail() { echo "FAILED: $1" >&2; failed=1; }
 
-# Output directories, through the functions the scripts share.
-claim() {  # claim DIR: claimOutput in a subshell, its messages in $scratch/err
-    # shellcheck source=scripts/outdir.sh
-    (. scripts/outdir.sh && claimOutput "$1") 2>"$scratch/err"
+# A row: a title and a command that must succeed, its standard error kept
+# in $scratch/err and shown where it fails.
+row() {  # row TITLE COMMAND...
+    title=$1
+    shift
+    if ("$@") 2>"$scratch/err"; then pass "$title"; else cat "$scratch/err" >&2; fail "$title"; fi
 }
-out=$scratch/absent/release
-if claim "$out" && [ -d "$out" ] && [ -f "$out/.valuefiles-made" ]; then pass "an absent directory is made"; else fail "an absent directory is made"; fi
-
-mkdir "$scratch/empty"
-if claim "$scratch/empty"; then pass "an empty directory is taken"; else fail "an empty directory is taken"; fi
-
-mkdir "$scratch/earlier"
 # shellcheck source=scripts/outdir.sh
-(. scripts/outdir.sh && claimOutput "$scratch/earlier" && made "$scratch/earlier" a.tar.gz build-x &&
-    : >"$scratch/earlier/a.tar.gz" && mkdir "$scratch/earlier/build-x")
-if claim "$scratch/earlier" && [ ! -e "$scratch/earlier/a.tar.gz" ] && [ ! -e "$scratch/earlier/build-x" ]; then
-    pass "a run's own earlier output is replaced"
-else
-    fail "a run's own earlier output is replaced"
-fi
+. scripts/outdir.sh
+# shellcheck source=scripts/checkout.sh
+. scripts/checkout.sh
 
-# A user's file in a directory that a run made earlier, or in one it never
-# made; a name with a line feed, which lists as two lines.
-userFile() {  # userFile TITLE NAME [EARLIER]
-    dir=$(mktemp -d "$scratch/user.XXXXXX")
-    if [ -n "${3:-}" ]; then
-        # shellcheck source=scripts/outdir.sh
-        (. scripts/outdir.sh && claimOutput "$dir" && made "$dir" a.tar.gz)
-        echo keep >"$dir/a.tar.gz"
-    fi
-    echo keep >"$dir/$2"
-    before=$(find "$dir" -mindepth 1 ! -name .valuefiles-made | wc -l)
-    if ! claim "$dir" && grep -q 'holds what no run of it made' "$scratch/err" &&
-        [ "$(find "$dir" -mindepth 1 ! -name .valuefiles-made | wc -l)" -eq "$before" ] && grep -qx keep "$dir/$2"; then
-        pass "$1 is refused, nothing removed"
-    else
-        fail "$1 is refused, nothing removed"
-    fi
+# Output directories, through the functions the scripts share: results
+# are added under their own names, and nothing else there is touched.
+echo result >"$scratch/result"
+userDirectory() {  # userDirectory DIR: a directory of a user's files, as they are listed
+    mkdir -p "$1/build-x"
+    echo keep >"$1/notes.txt"
+    echo keep >"$1/SHA256SUMS"
+    echo keep >"$1/build-x/a"
 }
-userFile "a directory holding a user's file" notes.txt
-userFile "a run's earlier output beside a user's file" notes.txt earlier
-userFile "a directory holding a name with a line feed" "a.tar.gz
-notes" earlier
-
+listed() { (cd "$1" && find . | LC_ALL=C sort && cat notes.txt SHA256SUMS build-x/a); }
+madeAndAdded() {
+    outputDirectory "$scratch/absent/release" && addResult "$scratch/result" "$scratch/absent/release" valuefiles-1
+    [ "$(cat "$scratch/absent/release/valuefiles-1")" = result ]
+}
+row "an absent directory is made, the result added" madeAndAdded
+addedBeside() {  # addedBeside DIR NAMED-AS
+    userDirectory "$1"
+    before=$(listed "$1")
+    outputDirectory "$2" && addResult "$scratch/result" "$2" valuefiles-1 && addResult "$scratch/result" "$2" valuefiles-1
+    [ "$(cat "$1/valuefiles-1")" = result ] && rm "$1/valuefiles-1" && [ "$(listed "$1")" = "$before" ]
+}
+row "a user's files stay as they are beside a result added twice" addedBeside "$scratch/users" "$scratch/users"
+ln -s "$scratch/linked" "$scratch/link"
+row "a directory named by a link: the result added to it, its files kept" addedBeside "$scratch/linked" "$scratch/link"
+linkAtTheName() {
+    mkdir "$scratch/planted"
+    echo keep >"$scratch/victim"
+    ln -s "$scratch/victim" "$scratch/planted/valuefiles-1"
+    addResult "$scratch/result" "$scratch/planted" valuefiles-1
+    [ ! -L "$scratch/planted/valuefiles-1" ] && [ "$(cat "$scratch/planted/valuefiles-1")" = result ] &&
+        [ "$(cat "$scratch/victim")" = keep ]
+}
+row "a link at a result's name is replaced, never followed" linkAtTheName
+refused() {  # refused DIR PATTERN: outputDirectory refuses DIR, saying PATTERN, and writes nothing
+    before=$(ls -A "$1" 2>/dev/null || true)
+    ! (outputDirectory "$1") 2>"$scratch/why" && grep -q "$2" "$scratch/why" &&
+        [ "$(ls -A "$1" 2>/dev/null || true)" = "$before" ]
+}
+mkdir "$scratch/nobody's dir"
+chown nobody "$scratch/nobody's dir"
+row "another user's directory is refused, saying whose" refused "$scratch/nobody's dir" "belongs to user nobody"
+mkdir "$scratch/mine"
+ln -s "$scratch/mine" "$scratch/nobody's link"
+chown -h nobody "$scratch/nobody's link"
+row "another user's link to a directory of one's own is refused" refused "$scratch/nobody's link" "belongs to user"
 echo keep >"$scratch/plain"
-if ! claim "$scratch/plain" && grep -qx keep "$scratch/plain"; then pass "a file is no output directory"; else fail "a file is no output directory"; fi
+row "a file is no output directory" refused "$scratch/plain" "is not a directory"
 
-# The scripts themselves: a relative directory is the caller's, and what
-# a user keeps there stops the run before anything is built.
-mkdir -p "$scratch/elsewhere/out"
-echo keep >"$scratch/elsewhere/out/notes.txt"
+# The scripts themselves: -h and --help give the usage and do nothing
+# else; another argument that begins with "-" is refused.
 git clone -q "$top" "$scratch/clone"
-for script in release.sh package.sh; do
-    if (cd "$scratch/elsewhere" && "$scratch/clone/scripts/$script" out) 2>"$scratch/err"; then
-        fail "$script into a directory holding a user's file"
-    elif grep -qF "$scratch/elsewhere/out holds what no run of it made" "$scratch/err" &&
-        grep -qx keep "$scratch/elsewhere/out/notes.txt"; then
-        pass "$script refuses a relative directory of the caller's that holds a user's file"
-    else
-        cat "$scratch/err" >&2
-        fail "$script refuses a relative directory of the caller's that holds a user's file"
-    fi
+mkdir "$scratch/elsewhere"
+asked() {  # asked SCRIPT
+    for option in -h --help; do
+        (cd "$scratch/elsewhere" && "$scratch/clone/scripts/$1" "$option") >"$scratch/out" || return 1
+        grep -q "^usage: $1" "$scratch/out" && [ -z "$(ls -A "$scratch/elsewhere")" ] || return 1
+    done
+    (cd "$scratch/elsewhere" && "$scratch/clone/scripts/$1" --bogus) 2>&1 >/dev/null | grep -q -- "--bogus is no option" &&
+        [ -z "$(ls -A "$scratch/elsewhere")" ] && [ -z "$(git -C "$scratch/clone" status --porcelain)" ]
+}
+for script in release.sh package.sh debian-package.sh debian-root.sh cross.sh lint.sh coverage.sh fuzz.sh \
+    setup.sh apt-install.sh demo.sh; do
+    row "$script answers -h and --help with its usage, and refuses another option" asked "$script"
 done
 
 # A checkout with uncommitted changes builds nothing under the committed
-# version's name.
+# version's name, files hidden from git status among them; the scripts'
+# own results in an output directory inside it are no such change.
+uncommitted() {  # uncommitted NAME: refused, naming NAME
+    ! (cd "$scratch/clone" && refuseUncommitted "$scratch/clone/releases") 2>"$scratch/why" &&
+        grep -q 'not committed' "$scratch/why" && grep -q "$1" "$scratch/why"
+}
+mkdir "$scratch/clone/releases"
+echo result >"$scratch/clone/releases/valuefiles-1"
+resultsInside() { cd "$scratch/clone" && refuseUncommitted "$scratch/clone/releases"; }
+row "results in an output directory inside the checkout are no change" resultsInside
 echo change >>"$scratch/clone/README.md"
+row "a change is refused, named" uncommitted README.md
+git -C "$scratch/clone" checkout -q README.md
+echo change >>"$scratch/clone/LICENSE"
+git -C "$scratch/clone" update-index --assume-unchanged LICENSE
+row "a change marked assume-unchanged is refused, named" uncommitted LICENSE
+git -C "$scratch/clone" update-index --no-assume-unchanged LICENSE
+git -C "$scratch/clone" checkout -q LICENSE
+git -C "$scratch/clone" update-index --skip-worktree README.md
+row "a file marked skip-worktree is refused, named" uncommitted "hidden from git status"
+git -C "$scratch/clone" update-index --no-skip-worktree README.md
+rm -r "$scratch/clone/releases"
 for script in release.sh package.sh; do
+    echo change >>"$scratch/clone/README.md"
     if "$scratch/clone/scripts/$script" "$scratch/dirty-$script" 2>"$scratch/err"; then
         fail "$script in a checkout with uncommitted changes"
     elif grep -q 'not committed' "$scratch/err" && grep -q 'README.md' "$scratch/err" && [ ! -e "$scratch/dirty-$script" ]; then
@@ -96,6 +133,7 @@ for script in release.sh package.sh; do
         cat "$scratch/err" >&2
         fail "$script refuses a checkout with uncommitted changes, naming them"
     fi
+    git -C "$scratch/clone" checkout -q README.md
 done
 
 # Root in nobody's checkout: refused with a command that, pasted, runs the
@@ -115,6 +153,12 @@ else
     fi
 fi
 if find "$scratch/nobody's" ! -user nobody | grep -q .; then fail "files of another owner in nobody's checkout"; fi
+# Git refuses root the checkout of another owner ("dubious ownership"):
+# that is said as a refusal, never taken for a copy without git.
+gitRefuses() {
+    ! (cd "$scratch/nobody's" && isGitCheckout) 2>"$scratch/why" && grep -q "git refuses this checkout" "$scratch/why"
+}
+row "a checkout that git refuses is said to be refused" gitRefuses
 
 # cross.sh on a machine where no architecture has been added to dpkg yet
 # (a dpkg that lists none), and on a target whose cross compiler is
