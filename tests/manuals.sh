@@ -1,9 +1,10 @@
 #!/bin/sh
 # Every manual renders, with no warning from the formatter, and names the
-# version of the changelog's top entry, as the programs' --version does.
-# Usage: manuals.sh MAN-DIRECTORY CHANGELOG
+# version, the build's (the changelog's top entry), as the programs'
+# --version does.
+# Usage: manuals.sh MAN-DIRECTORY VERSION
 set -eu
-version=$(sed -n '1s/^valuefiles (\([0-9.]*\)).*/\1/p' "$2")
+version=$2
 status=0
 for page in "$1"/*.1 "$1"/*.7; do
     [ -e "$page" ] || continue

@@ -12,19 +12,20 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
+version=$(dpkg-parsechangelog --show-field Version)
+sums=valuefiles-$version-SHA256SUMS
 scripts/release.sh build/release
-(cd build/release && sha256sum --quiet -c SHA256SUMS)
+(cd build/release && sha256sum --quiet -c "$sums")
 user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" sh -c \
     'umask 0002 && cd "$1" && scripts/release.sh build/release >/dev/null' sh "$user"
-cmp build/release/SHA256SUMS "$user"/build/release/SHA256SUMS
+cmp "build/release/$sums" "$user/build/release/$sums"
 if find "$user" ! -user nobody | grep -q .; then echo "release-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi
-version=$(sed -n '1s/^valuefiles (\([0-9.]*\)).*/\1/p' debian/changelog)
 mkdir "$scratch/unpacked"
-for archive in build/release/*.tar.gz; do
+for archive in build/release/valuefiles-"$version"-*.tar.gz; do
     tar -xzf "$archive" -C "$scratch/unpacked"
 done
 for tree in "$scratch"/unpacked/valuefiles-*-linux-musl; do
