@@ -15,18 +15,27 @@
 #   --list     the release's targets: its architectures from its Release
 #              file less this machine's, then ARCH-musl for every
 #              architecture for which the release has musl.
+#   --every-row  a test skipped fails the target, as it does where root
+#              runs this (root can give every row what it needs).
+# Rows that the user cannot run are skipped and named with their reasons.
 # What a target needs is installed by `scripts/setup.sh cross TARGET...`,
 # as root; a target that lacks any of it is refused with the part that is
 # missing.
-# Usage: cross.sh TARGET... | --list
+# Usage: cross.sh [--every-row] TARGET... | --list
 set -eu
 # shellcheck source=scripts/usage.sh
 . "$(dirname "$0")/usage.sh"
-answerUsage --list -- "$@"
+answerUsage --list --every-row -- "$@"
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/targets.sh
 . scripts/targets.sh
-[ $# -gt 0 ] || { echo "usage: cross.sh TARGET... | --list" >&2; exit 2; }
+everyRow=0
+[ "$(id -u)" -ne 0 ] || everyRow=1
+if [ "${1:-}" = --every-row ]; then
+    everyRow=1
+    shift
+fi
+[ $# -gt 0 ] || { usageLines >&2; exit 2; }
 if [ "$1" = --list ]; then
     releaseTargets
     exit 0
@@ -71,14 +80,17 @@ for target in "$@"; do
     file -b "$program"
     [ -z "$emulator" ] || echo "through $emulator"
     # Four at a time, as the test command: most rows wait rather than
-    # compute.  Every test must run: a skipped one fails the target.
+    # compute.
     log=$dir/tests.log
     VALUEFILES_PROGRAMS=$PWD/$dir/bin VALUEFILES_EMULATOR=$emulator ctest --test-dir "$suite" --output-on-failure -j4 >"$log" 2>&1 ||
         { cat "$log" >&2; exit 1; }
     if grep -q -e '\*\*\*Skipped' "$log"; then
+        echo "cross.sh: skipped on $target, and why:" >&2
         sh tests/skipped.sh "$suite/Testing/Temporary/LastTest.log" >&2
-        echo "cross.sh: tests were skipped on $target (the whole log: $log)" >&2
-        exit 1
+        if [ "$everyRow" -eq 1 ]; then
+            echo "cross.sh: every row must run here, and the rows above were skipped (the whole log: $log)" >&2
+            exit 1
+        fi
     fi
     grep -e 'tests passed' -e '^Total Test time' "$log"
 done
