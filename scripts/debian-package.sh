@@ -91,6 +91,7 @@ sourceTar | tar -xf - -C "$work/valuefiles-$version"
 # The end of sbuild's log is shown on a failure, its summary otherwise.
 distribution=$(dpkg-parsechangelog --show-field Distribution)
 log=$out/valuefiles_${version}_$arch.build
+echo "debian-package.sh: building valuefiles $version with sbuild in a clean $suite root, then lintian and autopkgtest (its log: $log)"
 if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf VALUEFILES_AUTOPKGTEST_TARBALL=$tarball \
     sbuild --chroot-mode=unshare --chroot="$tarball" \
     --dist="$distribution" --source --build-dir="$out" --jobs="$(nproc)" \
@@ -99,5 +100,9 @@ if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf VALUEFILES_AUTOPKGTEST_TARBALL=$tarb
     echo "debian-package.sh: sbuild failed; the lines above end its log, $log" >&2
     exit 1
 fi
-grep -e '^[0-9]*% tests passed' -e '^Lintian: ' -e '^Autopkgtest: ' -e '^Status: ' "$log"
+# How many of the build's tests ran and how many were skipped, as ctest
+# counts them, then the verdicts.
+grep -e '^[0-9]*% tests passed' "$log"
+echo "tests skipped in the build: $(grep -c ' (Skipped)$' "$log" || true)"
+grep -e '^Lintian: ' -e '^Autopkgtest: ' -e '^Status: ' "$log"
 echo "$out"
