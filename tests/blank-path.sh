@@ -5,10 +5,12 @@
 # Usage: tests/blank-path.sh COMMAND...
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/checkout.sh
+. scripts/checkout.sh
 [ $# -gt 0 ] || { echo "usage: blank-path.sh COMMAND..." >&2; exit 2; }
 copy="build/blank/a checkout"
 rm -rf --one-file-system build/blank
 mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+sourceTar | tar -xf - -C "$copy"
 cd "$copy"
 exec "$@"

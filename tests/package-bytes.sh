@@ -11,6 +11,10 @@
 # Usage: tests/package-bytes.sh
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/checkout.sh
+. scripts/checkout.sh
+# shellcheck source=tests/as-user.sh
+. tests/as-user.sh
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
@@ -19,14 +23,14 @@ chmod 0755 "$scratch"
 DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package
 copy="$scratch/a copy"
 mkdir "$copy"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+sourceTar | tar -xf - -C "$copy"
 (cd "$copy" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null)
 cmp build/package/valuefiles_*.deb "$copy"/build/package/valuefiles_*.deb
 user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
-setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" TZ=Pacific/Kiritimati sh -c \
+asUser nobody "$user" env TZ=Pacific/Kiritimati sh -c \
     'umask 0002 && cd "$1" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null' sh "$user"
 cmp build/package/valuefiles_*.deb "$user"/build/package/valuefiles_*.deb
 if find "$user" ! -user nobody | grep -q .; then echo "package-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi

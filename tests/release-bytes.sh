@@ -8,6 +8,8 @@
 # Usage: tests/release-bytes.sh TESTED...
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tests/as-user.sh
+. tests/as-user.sh
 [ $# -gt 0 ] || { echo "usage: release-bytes.sh TESTED..." >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
@@ -20,7 +22,7 @@ user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
-setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$user" sh -c \
+asUser nobody "$user" sh -c \
     'umask 0002 && cd "$1" && scripts/release.sh build/release >/dev/null' sh "$user"
 cmp "build/release/$sums" "$user/build/release/$sums"
 if find "$user" ! -user nobody | grep -q .; then echo "release-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi

@@ -11,6 +11,8 @@
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tests/as-user.sh
+. tests/as-user.sh
 top=$PWD
 suite=${1:-trixie}
 roots=${ROOTS:-/var/cache/valuefiles}
@@ -32,7 +34,8 @@ else
     fail "a suite that is no Debian suite is refused before anything is touched"
 fi
 
-# The Debian way's script refuses, making nothing: a suite that is a path;
+# The Debian way's script refuses, making nothing: a suite that is a path
+# (run by nobody from a copy of its own, wherever this checkout lies);
 # root.
 refused() {  # refused TITLE MESSAGE COMMAND...
     title=$1 message=$2
@@ -46,9 +49,10 @@ refused() {  # refused TITLE MESSAGE COMMAND...
         fail "$title"
     fi
 }
+chmod 0755 "$scratch"
+git clone -q "$top" "$scratch/copy"
 refused "debian-package.sh refuses a suite that is no Debian suite before anything is made" 'is not a Debian suite' \
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$scratch/victim" \
-    sh scripts/debian-package.sh ../victim "$scratch/victim/out"
+    asUser nobody "$scratch/victim" sh "$scratch/copy/scripts/debian-package.sh" ../victim "$scratch/victim/out"
 refused "debian-package.sh refuses to build as root" 'never as root' \
     sh scripts/debian-package.sh trixie "$scratch/victim/out"
 
