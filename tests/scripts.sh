@@ -123,36 +123,31 @@ git -C "$scratch/clone" update-index --skip-worktree README.md
 row "a file marked skip-worktree is refused, named" uncommitted "hidden from git status"
 git -C "$scratch/clone" update-index --no-skip-worktree README.md
 rm -r "$scratch/clone/releases"
-for script in release.sh package.sh; do
+dirtyRefused() {  # dirtyRefused SCRIPT
     echo change >>"$scratch/clone/README.md"
-    if "$scratch/clone/scripts/$script" "$scratch/dirty-$script" 2>"$scratch/err"; then
-        fail "$script in a checkout with uncommitted changes"
-    elif grep -q 'not committed' "$scratch/err" && grep -q 'README.md' "$scratch/err" && [ ! -e "$scratch/dirty-$script" ]; then
-        pass "$script refuses a checkout with uncommitted changes, naming them"
-    else
-        cat "$scratch/err" >&2
-        fail "$script refuses a checkout with uncommitted changes, naming them"
-    fi
+    refusedIt=1
+    "$scratch/clone/scripts/$1" "$scratch/dirty-$1" 2>"$scratch/why" || refusedIt=0
     git -C "$scratch/clone" checkout -q README.md
+    [ "$refusedIt" -eq 0 ] && grep -q 'not committed' "$scratch/why" && grep -q 'README.md' "$scratch/why" &&
+        [ ! -e "$scratch/dirty-$1" ]
+}
+for script in release.sh package.sh; do
+    row "$script refuses a checkout with uncommitted changes, naming them" dirtyRefused "$script"
 done
 
 # Root in nobody's checkout: refused with a command that, pasted, runs the
-# script as nobody with the same words (lint.sh then speaks for itself).
+# script as nobody with the same words (lint.sh then speaks for itself),
+# leaving no file of another owner there.
 git clone -q "$top" "$scratch/nobody's"
 chown -R nobody "$scratch/nobody's"
-if (cd "$scratch/nobody's" && scripts/lint.sh "it's a dir") 2>"$scratch/err"; then
-    fail "root in another owner's checkout"
-else
-    pasted=$(sed -n 's/.*run this as that user: //p' "$scratch/err")
-    (cd "$scratch/nobody's" && eval "$pasted") 2>"$scratch/err2" || true
-    if grep -qF "lint.sh: it's a dir is not a configured build directory" "$scratch/err2"; then
-        pass "the owner's refusal, pasted back, runs the script as the owner with its words"
-    else
-        cat "$scratch/err" "$scratch/err2" >&2
-        fail "the owner's refusal, pasted back, runs the script as the owner with its words"
-    fi
-fi
-if find "$scratch/nobody's" ! -user nobody | grep -q .; then fail "files of another owner in nobody's checkout"; fi
+pastedBack() {
+    ! (cd "$scratch/nobody's" && scripts/lint.sh "it's a dir") 2>"$scratch/why" || return 1
+    pasted=$(sed -n 's/.*run this as that user: //p' "$scratch/why")
+    (cd "$scratch/nobody's" && eval "$pasted") 2>"$scratch/why2" || true
+    grep -qF "lint.sh: it's a dir is not a configured build directory" "$scratch/why2" &&
+        ! find "$scratch/nobody's" ! -user nobody | grep -q .
+}
+row "the owner's refusal, pasted back, runs the script as the owner with its words" pastedBack
 # Git refuses root the checkout of another owner ("dubious ownership"):
 # that is said as a refusal, never taken for a copy without git.
 gitRefuses() {
@@ -170,27 +165,22 @@ cat >"$scratch/fake/dpkg" <<'FAKE'
 exec /usr/bin/dpkg "$@"
 FAKE
 chmod +x "$scratch/fake/dpkg"
-if listed=$(PATH=$scratch/fake:$PATH scripts/cross.sh --list 2>"$scratch/err") &&
-    [ -n "$listed" ] && grep -q '^unconfirmed:' "$scratch/err"; then
-    pass "cross.sh --list answers before any architecture is added, noting what is unconfirmed"
-else
-    cat "$scratch/err" >&2
-    fail "cross.sh --list answers before any architecture is added, noting what is unconfirmed"
-fi
+listedUnconfirmed() {
+    listed=$(PATH=$scratch/fake:$PATH scripts/cross.sh --list 2>"$scratch/why") &&
+        [ -n "$listed" ] && grep -q '^unconfirmed:' "$scratch/why"
+}
+row "cross.sh --list answers before any architecture is added, noting what is unconfirmed" listedUnconfirmed
 cat >"$scratch/fake/dpkg-architecture" <<'FAKE'
 #!/bin/sh
 echo nowhere-linux-gnu
 FAKE
 chmod +x "$scratch/fake/dpkg-architecture"
-first=$(scripts/cross.sh --list 2>/dev/null | cut -d' ' -f1)
-if PATH=$scratch/fake:$PATH scripts/cross.sh "$first" >"$scratch/out" 2>"$scratch/err"; then
-    fail "cross.sh on a target without its compiler"
-elif grep -q "lacks nowhere-linux-gnu-g++" "$scratch/err" && [ ! -s "$scratch/out" ]; then
-    pass "cross.sh refuses a target without its compiler before building anything"
-else
-    cat "$scratch/err" >&2
-    fail "cross.sh refuses a target without its compiler before building anything"
-fi
+noCompiler() {
+    first=$(scripts/cross.sh --list 2>/dev/null | cut -d' ' -f1)
+    ! PATH=$scratch/fake:$PATH scripts/cross.sh "$first" >"$scratch/out" 2>"$scratch/why" &&
+        grep -q "lacks nowhere-linux-gnu-g++" "$scratch/why" && [ ! -s "$scratch/out" ]
+}
+row "cross.sh refuses a target without its compiler before building anything" noCompiler
 
 # The end of a test run: each skipped test and the reason it gave, read
 # from the log of this machine's own ctest; "none" when all ran.
@@ -203,27 +193,24 @@ add_test(NAME ran COMMAND echo fine)
 add_test(NAME gone COMMAND printf "x.cpp:3: Skipped\\nno /dev/fuse here\\n\\n[  SKIPPED ] gone\\n")
 set_tests_properties(gone PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 PROJECT
-log=$scratch/ctest/b/Testing/Temporary/LastTest.log
-if cmake -S "$scratch/ctest" -B "$scratch/ctest/b" >/dev/null && (cd "$scratch/ctest/b" && ctest >/dev/null) &&
-    [ "$(sh tests/skipped.sh "$log")" = "gone: no /dev/fuse here" ] &&
-    (cd "$scratch/ctest/b" && ctest -R ran >/dev/null) && [ "$(sh tests/skipped.sh "$log")" = none ]; then
-    pass "a test run ends with each skipped test and its reason"
-else
-    fail "a test run ends with each skipped test and its reason"
-fi
+skipsNamed() {
+    log=$scratch/ctest/b/Testing/Temporary/LastTest.log
+    cmake -S "$scratch/ctest" -B "$scratch/ctest/b" >/dev/null && (cd "$scratch/ctest/b" && ctest >/dev/null) &&
+        [ "$(sh tests/skipped.sh "$log")" = "gone: no /dev/fuse here" ] &&
+        (cd "$scratch/ctest/b" && ctest -R ran >/dev/null) && [ "$(sh tests/skipped.sh "$log")" = none ]
+}
+row "a test run ends with each skipped test and its reason" skipsNamed
 
 # The cross set-up changes the machine only by installing packages: the
 # kernel's binfmt_misc entries are the same after it (it runs i386's
 # programs, like every other target's, through qemu-user by name where the
 # kernel cannot).
 entries() { ls /proc/sys/fs/binfmt_misc 2>/dev/null || true; }
-before=$(entries)
-if scripts/setup.sh cross i386 >/dev/null 2>"$scratch/err" && [ "$(entries)" = "$before" ]; then
-    pass "the cross set-up registers nothing with the kernel"
-else
-    cat "$scratch/err" >&2
-    fail "the cross set-up registers nothing with the kernel"
-fi
+registersNothing() {
+    before=$(entries)
+    scripts/setup.sh cross i386 >/dev/null && [ "$(entries)" = "$before" ]
+}
+row "the cross set-up registers nothing with the kernel" registersNothing
 
 [ "$failed" -eq 0 ] || exit 1
 echo "the scripts touch only what they made"
