@@ -100,9 +100,11 @@ if ! SBUILD_CONFIG=$PWD/scripts/sbuild.conf VALUEFILES_AUTOPKGTEST_TARBALL=$tarb
     echo "debian-package.sh: sbuild failed; the lines above end its log, $log" >&2
     exit 1
 fi
-# How many of the build's tests ran and how many were skipped, as ctest
-# counts them, then the verdicts.
-grep -e '^[0-9]*% tests passed' "$log"
-echo "tests skipped in the build: $(grep -c ' (Skipped)$' "$log" || true)"
+# Each run of the suite (the build's, then autopkgtest's) with how many
+# of its tests were skipped, as ctest lists them after its count; then the
+# verdicts.
+awk '/^[0-9]+% tests passed/ { if (run != "") print run ", " skipped " skipped"; run = $0; skipped = 0 }
+     / \(Skipped\)$/ { skipped++ }
+     END { if (run != "") print run ", " skipped " skipped" }' "$log"
 grep -e '^Lintian: ' -e '^Autopkgtest: ' -e '^Status: ' "$log"
 echo "$out"
