@@ -16,6 +16,9 @@
 # figure, default 5), BUILD (default build/bench).
 # shellcheck disable=SC2016  # the single-quoted scripts expand in their own shell
 set -euo pipefail
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/../scripts/lib/usage.sh"
+answerUsage --record -- "$@"
 cd "$(dirname "$0")/.."
 root=$PWD
 sizes=${SIZES:-1000 10000 100000}
@@ -36,8 +39,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALUEFILES_TESTS=OF
 cmake --build "$build" >/dev/null
 bin=$root/$build/bin
 # The release's build, against this machine's musl.
-# shellcheck source=scripts/targets.sh
-. scripts/targets.sh
+# shellcheck source=scripts/lib/targets.sh
+. scripts/lib/targets.sh
 static=$(dpkg --print-architecture)-musl
 buildStatic "$static" "$build-static" || { echo "bench: scripts/setup.sh cross $static installs what it needs" >&2; exit 1; }
 sbin=$root/$build-static/bin

@@ -9,8 +9,8 @@
 # APT_OPTIONS: more options for apt-get, one word each (the tests point
 # apt at a source list and lists of their own with it).
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage --update -- "$@"
 [ $# -gt 0 ] || { echo "usage: apt-install.sh PACKAGE... | --update" >&2; exit 2; }
 as_root=

@@ -6,15 +6,15 @@
 # the total is below MINIMUM percent (default 95).
 # Usage: coverage.sh [BUILD-DIRECTORY [MINIMUM]]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
 if [ $# -gt 0 ]; then build=$(callersPath "$1" "$caller"); else build=$PWD/build/coverage; fi
 minimum=${2:-95}
 

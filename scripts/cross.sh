@@ -2,7 +2,7 @@
 # Builds the programs for other targets and runs the whole suite against
 # them, as the checkout's owner.  Each target's programs are linked
 # statically, stripped, with warnings as errors, in build/cross-TARGET/bin
-# (scripts/targets.sh, buildStatic); the suite is built once for this
+# (scripts/lib/targets.sh, buildStatic); the suite is built once for this
 # machine, in the test command's build/test, and runs them
 # (VALUEFILES_PROGRAMS): natively where the kernel runs them, else through
 # qemu-user's emulator, named to the suite (VALUEFILES_EMULATOR), so that
@@ -23,12 +23,12 @@
 # missing.
 # Usage: cross.sh [--every-row] TARGET... | --list
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage --list --every-row -- "$@"
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/targets.sh
-. scripts/targets.sh
+# shellcheck source=scripts/lib/targets.sh
+. scripts/lib/targets.sh
 everyRow=0
 [ "$(id -u)" -ne 0 ] || everyRow=1
 if [ "${1:-}" = --every-row ]; then
@@ -40,8 +40,8 @@ if [ "$1" = --list ]; then
     releaseTargets
     exit 0
 fi
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
 
 # Every part of every target is looked for before anything is built.
 for target in "$@"; do

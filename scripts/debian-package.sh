@@ -16,19 +16,19 @@
 # committed.  What it needs: sudo scripts/setup.sh debian.
 # Usage: debian-package.sh [SUITE [DIRECTORY]]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/suites.sh
-. scripts/suites.sh
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
+# shellcheck source=scripts/lib/suites.sh
+. scripts/lib/suites.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 suite=${1:-trixie}
 debianSuite "$suite" || exit 2
 if [ $# -gt 1 ]; then out=$(callersPath "$2" "$caller"); else out=$PWD/build/sbuild; fi

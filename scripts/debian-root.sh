@@ -16,8 +16,8 @@
 # turns, saying so.  Needs root (mmdebstrap's root mode, mounts).
 # Usage: debian-root.sh [SUITE [COMMAND...]]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 # Only SUITE is the script's: COMMAND's words are the command's own.
 answerUsage -- "${1:-}"
 cd "$(dirname "$0")/.."
@@ -33,8 +33,8 @@ if ! command -v mmdebstrap >/dev/null 2>&1 || [ ! -e /usr/share/distro-info/debi
 fi
 
 # A Debian suite's name, before anything else.
-# shellcheck source=scripts/suites.sh
-. scripts/suites.sh
+# shellcheck source=scripts/lib/suites.sh
+. scripts/lib/suites.sh
 debianSuite "$suite" || exit 2
 
 roots=${ROOTS:-/var/cache/valuefiles}
@@ -47,8 +47,8 @@ tmp=$roots/debian-root-tmp
 # run; its temporary root lives in ROOTS/debian-root-tmp.
 if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
     source=$(mktemp "$tmp/src.XXXXXX")
-    # shellcheck source=scripts/checkout.sh
-    . scripts/checkout.sh
+    # shellcheck source=scripts/lib/checkout.sh
+    . scripts/lib/checkout.sh
     sourceTar >"$source"
     if [ $# -gt 0 ]; then
         # shellcheck disable=SC2016  # expanded inside the root

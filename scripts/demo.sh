@@ -4,8 +4,8 @@
 # other.
 # Usage: demo.sh DIRECTORY-HOLDING-THE-PROGRAMS
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 
 bin=$(cd "${1:?usage: demo.sh BINDIR}" && pwd)

@@ -7,15 +7,15 @@
 # BUILD-DIRECTORY and the fuzzer's report is printed.
 # Usage: fuzz.sh [SECONDS [BUILD-DIRECTORY]]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
 seconds=${1:-60}
 if [ $# -gt 1 ]; then build=$(callersPath "$2" "$caller"); else build=$PWD/build/fuzz; fi
 

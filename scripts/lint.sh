@@ -6,15 +6,15 @@
 # commands (a relative one is the caller's).
 # Usage: lint.sh BUILD-DIRECTORY
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
 build=$(callersPath "${1:?usage: lint.sh BUILD-DIRECTORY}" "$caller")
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "lint.sh: $1 is not a configured build directory (it has no compile_commands.json); the test command configures build/test: cmake --workflow --preset test" >&2
@@ -56,4 +56,4 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     -I/usr/include/fuse3 -Icommon -Igenerator $sources
 
 echo "shellcheck"
-shellcheck -x scripts/*.sh tests/*.sh bench/*.sh .ci/run
+shellcheck -x scripts/*.sh scripts/lib/*.sh tests/*.sh tests/lib/*.sh bench/*.sh .ci/run

@@ -15,17 +15,17 @@
 # committed.
 # Usage: package.sh [BUILD-DIRECTORY]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 if [ $# -gt 0 ]; then build=$(callersPath "$1" "$caller"); else build=$PWD/build/package; fi
 # The modes of what is packed (the control files among them) come from
 # the umask: fixed, so that every user gets the same bytes.

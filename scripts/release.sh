@@ -16,19 +16,19 @@
 # committed.
 # Usage: release.sh [DIRECTORY]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 caller=$PWD
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/targets.sh
-. scripts/targets.sh
-# shellcheck source=scripts/owner.sh
-. scripts/owner.sh
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
+# shellcheck source=scripts/lib/targets.sh
+. scripts/lib/targets.sh
+# shellcheck source=scripts/lib/owner.sh
+. scripts/lib/owner.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 if [ $# -gt 0 ]; then out=$(callersPath "$1" "$caller"); else out=$PWD/build/release; fi
 refuseUncommitted "$out"
 

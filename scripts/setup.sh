@@ -30,8 +30,8 @@
 # one.
 # Usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]
 set -eu
-# shellcheck source=scripts/usage.sh
-. "$(dirname "$0")/usage.sh"
+# shellcheck source=scripts/lib/usage.sh
+. "$(dirname "$0")/lib/usage.sh"
 answerUsage -- "$@"
 scripts=$(cd "$(dirname "$0")" && pwd)
 
@@ -123,8 +123,8 @@ fi
 [ "${1:-}" = cross ] || exit 0
 shift
 cd "$scripts/.."
-# shellcheck source=scripts/targets.sh
-. scripts/targets.sh
+# shellcheck source=scripts/lib/targets.sh
+. scripts/lib/targets.sh
 as_root=
 [ "$(id -u)" -eq 0 ] || as_root=sudo
 native=$(dpkg --print-architecture)

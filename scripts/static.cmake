@@ -1,6 +1,6 @@
 # CMake toolchain file: the programs linked statically and stripped by
 # Debian's compiler for an architecture, against its C library or against
-# musl.  scripts/targets.sh (buildStatic) gives the two variables:
+# musl.  scripts/lib/targets.sh (buildStatic) gives the two variables:
 #   VALUEFILES_TRIPLET  the architecture's triplet, as dpkg-architecture
 #                       names it (arm-linux-gnueabihf): the compiler's
 #   VALUEFILES_MUSL     for a musl build, musl's triplet, as musl-dev names

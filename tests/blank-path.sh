@@ -5,8 +5,8 @@
 # Usage: tests/blank-path.sh COMMAND...
 set -eu
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 [ $# -gt 0 ] || { echo "usage: blank-path.sh COMMAND..." >&2; exit 2; }
 copy="build/blank/a checkout"
 rm -rf --one-file-system build/blank

@@ -11,10 +11,10 @@
 # Usage: tests/package-bytes.sh
 set -eu
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
-# shellcheck source=tests/as-user.sh
-. tests/as-user.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
+# shellcheck source=tests/lib/as-user.sh
+. tests/lib/as-user.sh
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"

@@ -8,8 +8,8 @@
 # Usage: tests/release-bytes.sh TESTED...
 set -eu
 cd "$(dirname "$0")/.."
-# shellcheck source=tests/as-user.sh
-. tests/as-user.sh
+# shellcheck source=tests/lib/as-user.sh
+. tests/lib/as-user.sh
 [ $# -gt 0 ] || { echo "usage: release-bytes.sh TESTED..." >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT

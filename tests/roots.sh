@@ -11,8 +11,8 @@
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
-# shellcheck source=tests/as-user.sh
-. tests/as-user.sh
+# shellcheck source=tests/lib/as-user.sh
+. tests/lib/as-user.sh
 top=$PWD
 suite=${1:-trixie}
 roots=${ROOTS:-/var/cache/valuefiles}
@@ -148,7 +148,7 @@ aptSource disabled.invalid_debian http://disabled.invalid/debian/ bookworm Debia
 aptSource security.invalid_debian-security http://security.invalid/debian-security/ bookworm-security Debian Debian-Security
 printf 'Dir::Etc::sourcelist "/dev/null";\nDir::Etc::sourceparts "%s";\nDir::State::lists "%s";\n' \
     "$scratch/apt/parts" "$scratch/apt/lists" >"$scratch/apt/apt.conf"
-mirror() { APT_CONFIG=$scratch/apt/apt.conf sh -c '. scripts/suites.sh && debianMirror' 2>"$scratch/err"; }
+mirror() { APT_CONFIG=$scratch/apt/apt.conf sh -c '. scripts/lib/suites.sh && debianMirror' 2>"$scratch/err"; }
 if ! mirror >/dev/null && grep -q "no enabled source of Debian's main archive" "$scratch/err"; then
     aptSource mirror.invalid_debian http://mirror.invalid/debian/ bookworm Debian Debian
     if [ "$(mirror)" = http://mirror.invalid/debian/ ]; then

@@ -30,10 +30,10 @@ row() {  # row TITLE COMMAND...
     shift
     if ("$@") 2>"$scratch/err"; then pass "$title"; else cat "$scratch/err" >&2; fail "$title"; fi
 }
-# shellcheck source=scripts/outdir.sh
-. scripts/outdir.sh
-# shellcheck source=scripts/checkout.sh
-. scripts/checkout.sh
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 
 # Output directories, through the functions the scripts share: results
 # are added under their own names, and nothing else there is touched.
