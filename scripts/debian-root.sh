@@ -2,7 +2,8 @@
 # Checks the project in a clean root of a Debian suite (trixie by default;
 # testing on demand), made by mmdebstrap from the Debian archive that this
 # machine's apt uses.  A minimal root of the suite is kept as a tarball,
-# ROOTS/SUITE.tar (ROOTS: /var/cache/valuefiles by default), and the
+# ROOTS/SUITE.tar (ROOTS: /var/cache/valuefiles by default; a relative
+# one is the caller's), and the
 # packages that checks installed in ROOTS/SUITE-archives; each check runs
 # in a throwaway root unpacked from them, which mmdebstrap removes
 # afterwards.  The checkout goes in as git lists it (without git, whole),
@@ -10,16 +11,21 @@
 # lint and the whole suite on riscv64 (glibc and musl), or COMMAND instead
 # (in /src); every test must run: a skipped one fails the check.
 #
-# The run lives in a mount and process namespace of its own, whose first
-# process ends every other: whatever ends it (Ctrl-C, SIGTERM, SIGKILL, a
-# crash), nothing stays mounted or running.  Runs of one suite take their
-# turns, saying so.  Needs root (mmdebstrap's root mode, mounts).
+# The run, and the making of a kept root, live in a mount and process
+# namespace of their own, whose first process ends every other and ends
+# with this script: whatever ends it (Ctrl-C, SIGTERM, SIGKILL, a crash),
+# nothing stays mounted or running.  Runs in one ROOTS take their turns,
+# saying so.  What is made there has modes that no umask widens, and a
+# ROOTS that others may write to is refused: its tarballs are run as root.
+# Needs root (mmdebstrap's root mode, mounts).
 # Usage: debian-root.sh [SUITE [COMMAND...]]
 set -eu
 # shellcheck source=scripts/lib/usage.sh
 . "$(dirname "$0")/lib/usage.sh"
 # Only SUITE is the script's: COMMAND's words are the command's own.
 answerUsage -- "${1:-}"
+umask 022
+caller=$PWD
 cd "$(dirname "$0")/.."
 suite=${1:-trixie}
 [ $# -eq 0 ] || shift
@@ -37,7 +43,9 @@ fi
 . scripts/lib/suites.sh
 debianSuite "$suite" || exit 2
 
-roots=${ROOTS:-/var/cache/valuefiles}
+# shellcheck source=scripts/lib/outdir.sh
+. scripts/lib/outdir.sh
+roots=$(callersPath "${ROOTS:-/var/cache/valuefiles}" "$caller")
 base=$roots/$suite.tar
 archives=$roots/$suite-archives
 log=$roots/$suite-check.log
@@ -97,10 +105,19 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
         "$suite" /dev/null
 fi
 
+mkdir -p "$roots"
+# Anyone who may write to ROOTS could put a tarball there that the next
+# check unpacks and runs as root.
+open=$(find "$roots" -maxdepth 1 \( -perm /022 -o ! -user 0 \) ! -type l -printf '  %p\n'
+    find "$roots" -mindepth 2 -maxdepth 2 -perm /022 ! -type l -printf '  %p\n')
+if [ -n "$open" ]; then
+    printf 'debian-root.sh: %s holds what others than root may change; nothing is run from it:\n%s\n' "$roots" "$open" >&2
+    exit 1
+fi
 mkdir -p "$tmp"
-exec 9>"$roots/$suite.lock"
+exec 9>"$roots/lock"
 if ! flock -n 9; then
-    echo "debian-root.sh: another check of $suite is running; waiting for it"
+    echo "debian-root.sh: another check is running in $roots; waiting for it"
     flock 9
 fi
 # What a check that was killed left behind: mmdebstrap's root and the
@@ -112,7 +129,10 @@ if [ ! -e "$base" ]; then
     echo "debian-root.sh: making a minimal Debian $suite root from $mirror in $base"
     # The root's own device nodes are made anew in each check.
     option=$(suiteAptOption "$suite")
-    if ! TMPDIR=$tmp mmdebstrap --quiet --variant=minbase ${option:+"--aptopt=$option"} "$suite" "$tmp/base.tar" "$mirror" ||
+    # In namespaces of its own, which end with this script, so that its
+    # mounts never outlive it.
+    if ! TMPDIR=$tmp setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
+        mmdebstrap --quiet --variant=minbase ${option:+"--aptopt=$option"} "$suite" "$tmp/base.tar" "$mirror" ||
         ! mmtarfilter --path-exclude='/dev/*' <"$tmp/base.tar" >"$base.new"; then
         rm -f "$tmp/base.tar" "$base.new"
         exit 1
@@ -127,7 +147,8 @@ rm -f "$tmp/output"
 mkfifo "$tmp/output"
 tee "$log" <"$tmp/output" &
 shown=$!
-DEBIAN_ROOT_INSIDE=$suite unshare --mount --pid --fork --kill-child sh scripts/debian-root.sh "$suite" "$@" \
+ROOTS=$roots DEBIAN_ROOT_INSIDE=$suite setpriv --pdeathsig KILL \
+    unshare --mount --pid --fork --kill-child sh scripts/debian-root.sh "$suite" "$@" \
     >"$tmp/output" 2>&1 </dev/null &
 inside=$!
 # unshare holds SIGTERM back for its child: only SIGKILL ends it, and its

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The clean roots harm nothing of the machine: a suite that is no Debian
-# suite is refused before anything is touched (by debian-package.sh too,
-# which also refuses root); what one check leaves in its root (a link as
+# suite (a path, two names, a column's title) is refused before anything
+# is touched (by debian-package.sh too, which also refuses root); a ROOTS
+# that others may write to is refused, and under umask 000 nothing made
+# is writable by others; what one check leaves in its root (a link as
 # /etc/resolv.conf) reaches neither the machine nor the next check; the
-# script that changes a system refuses the machine itself; SIGTERM and
-# SIGKILL end the whole check, leaving nothing mounted or running; two
-# checks of one suite take turns, the second saying so; the mirror is an
+# script that changes a system refuses the machine itself; SIGTERM, and
+# SIGKILL to the group or to the script alone, end the whole check,
+# leaving nothing mounted or running and its lock free; two checks take
+# turns, the second saying so; the mirror is an
 # enabled source of Debian's main archive; an exported tarball goes into
 # the root whole.  Needs root.
 # Usage: tests/roots.sh [SUITE]
@@ -22,16 +25,40 @@ failed=0
 pass() { echo "ok: $1"; }
 fail() { echo "FAILED: $1" >&2; failed=1; }
 
-# A suite's name that is a path: refused, the directory it names untouched.
+# A suite's name that is a path, two names, or the title of distro-info's
+# column: refused, the directory it names untouched.
 mkdir "$scratch/roots" "$scratch/victim"
 echo keep >"$scratch/victim/notes.txt"
-if ROOTS=$scratch/roots scripts/debian-root.sh ../victim true 2>"$scratch/err"; then
-    fail "a suite named ../victim"
-elif grep -q 'is not a Debian suite' "$scratch/err" && grep -qx keep "$scratch/victim/notes.txt" &&
-    [ -z "$(ls -A "$scratch/roots")" ]; then
-    pass "a suite that is no Debian suite is refused before anything is touched"
+for name in ../victim "$suite
+bookworm" series; do
+    if ROOTS=$scratch/roots scripts/debian-root.sh "$name" true 2>"$scratch/err"; then
+        fail "a suite named $name"
+    elif grep -q 'is not a Debian suite' "$scratch/err" && grep -qx keep "$scratch/victim/notes.txt" &&
+        [ -z "$(ls -A "$scratch/roots")" ]; then
+        pass "a suite that is no Debian suite ($name) is refused before anything is touched"
+    else
+        fail "a suite that is no Debian suite ($name) is refused before anything is touched"
+    fi
+done
+
+# A ROOTS that others may write to: refused before anything is run from
+# it or made in it.  Under umask 000, what a check makes is no more open
+# than under 022.
+mkdir -m 0777 "$scratch/open"
+if ROOTS=$scratch/open scripts/debian-root.sh "$suite" true 2>"$scratch/err"; then
+    fail "a ROOTS that anyone may write to"
+elif grep -q 'holds what others than root may change' "$scratch/err" && [ -z "$(ls -A "$scratch/open")" ]; then
+    pass "a ROOTS that others may write to is refused, nothing made there"
 else
-    fail "a suite that is no Debian suite is refused before anything is touched"
+    cat "$scratch/err" >&2
+    fail "a ROOTS that others may write to is refused, nothing made there"
+fi
+touch "$scratch/before"
+if (umask 000 && scripts/debian-root.sh "$suite" true >/dev/null) &&
+    ! find "$roots" -newer "$scratch/before" -perm /022 ! -type l | grep .; then
+    pass "what a check makes under umask 000 is writable by root alone"
+else
+    fail "what a check makes under umask 000 is writable by root alone"
 fi
 
 # The Debian way's script refuses, making nothing: a suite that is a path
@@ -92,20 +119,27 @@ awaitUp() {  # awaitUp FD
     done
     return 1
 }
-for signal in TERM KILL; do
-    startCheck "$scratch/said-$signal"
-    exec 3<"$scratch/said-$signal"
+# SIGTERM to the script, SIGKILL to its whole group, and SIGKILL to the
+# script alone: each ends the check, and its lock with it.
+for how in TERM KILL KILL-alone; do
+    startCheck "$scratch/said-$how"
+    exec 3<"$scratch/said-$how"
     if ! awaitUp 3; then
-        fail "a check came up before SIG$signal"
+        fail "a check came up before SIG$how"
         continue
     fi
-    if [ "$signal" = TERM ]; then kill -TERM "$check"; else /bin/kill -KILL -- "-$check"; fi
+    case $how in
+    TERM) kill -TERM "$check" ;;
+    KILL) /bin/kill -KILL -- "-$check" ;;
+    KILL-alone) kill -KILL "$check" ;;
+    esac
     wait "$check" 2>/dev/null || true
     # Bounded, so that a check that lives on fails the row, not the run.
-    if timeout 120 cat <&3 >/dev/null && ! findmnt -rn -o TARGET | grep -F -e "$roots" -e "$top"; then
-        pass "SIG$signal ends the whole check, leaving nothing mounted or running"
+    if timeout 120 cat <&3 >/dev/null && ! findmnt -rn -o TARGET | grep -F -e "$roots" -e "$top" &&
+        flock -n "$roots/lock" true; then
+        pass "SIG$how ends the whole check, leaving nothing mounted or running"
     else
-        fail "SIG$signal ends the whole check, leaving nothing mounted or running"
+        fail "SIG$how ends the whole check, leaving nothing mounted or running"
     fi
     exec 3<&-
 done

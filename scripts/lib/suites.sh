@@ -2,18 +2,18 @@
 # Sourced by debian-root.sh and debian-package.sh: what a Debian suite is,
 # and where this machine's apt gets Debian from.
 
-# Whether $1 is a Debian suite: its codename or one of the archive's
-# suites, never anything that could be a path.  Says so and fails where it
-# is not.
+# Whether $1 is a Debian suite: one of the archive's suites or a codename
+# that distro-info-data lists (its "series" column, not the column's
+# title), one whole name of letters, never anything that could be a path.
+# Says so and fails where it is not.
 debianSuite() {
     case $1 in
     stable | testing | unstable | sid) return 0 ;;
+    "" | *[!a-z]*) ;;
+    *) tail -n +2 /usr/share/distro-info/debian.csv | cut -d, -f3 | grep -qxF -- "$1" && return 0 ;;
     esac
-    if ! printf '%s\n' "$1" | grep -qx '[a-z]*' ||
-        ! cut -d, -f3 /usr/share/distro-info/debian.csv | grep -qx "$1"; then
-        echo "${0##*/}: $1 is not a Debian suite" >&2
-        return 1
-    fi
+    echo "${0##*/}: $1 is not a Debian suite" >&2
+    return 1
 }
 
 # The mirror of an enabled source of Debian's main archive, as apt has it
