@@ -109,6 +109,13 @@ uncommitted() {  # uncommitted NAME: refused, naming NAME
 }
 mkdir "$scratch/clone/releases"
 echo result >"$scratch/clone/releases/valuefiles-1"
+# The clean roots kept in the checkout (a relative ROOTS where the caller
+# stands at its top) never go into a check's copy of the source.
+rootsLeftOut() {
+    cd "$scratch/clone" && sourceTar "$scratch/clone/releases" | tar -tf - >"$scratch/listed" &&
+        grep -qx README.md "$scratch/listed" && ! grep -q '^releases' "$scratch/listed"
+}
+row "a directory inside the checkout is left out of the source when named" rootsLeftOut
 resultsInside() { cd "$scratch/clone" && refuseUncommitted "$scratch/clone/releases"; }
 row "results in an output directory inside the checkout are no change" resultsInside
 echo change >>"$scratch/clone/README.md"

@@ -20,14 +20,29 @@ isGitCheckout() {
     }
 }
 
+# The part of the checkout that directory $1 is, as a path from its top
+# ("" where $1 lies outside it, or is its top).
+insideCheckout() {
+    top=$(pwd -P)
+    inside=$(physicalPath "$1")
+    case $inside/ in
+    "$top"/?*) printf '%s\n' "${inside#"$top"/}" ;;
+    *) echo ;;
+    esac
+}
+
 # The source, as a tar stream on standard output: the files git lists
 # (tracked, and untracked ones it does not ignore) or, in a copy without
-# git, all but the build directory.
+# git, all but the build directory; never what lies in directory $1, where
+# given (the clean roots, say).
 sourceTar() {
+    leftOut=
+    [ -z "${1:-}" ] || leftOut=$(insideCheckout "$1")
     if isGitCheckout; then
-        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -
+        git ls-files -z --cached --others --exclude-standard -- . ${leftOut:+":(top,exclude)$leftOut"} |
+            tar --null -T - -cf -
     else
-        tar --exclude=./build -cf - .
+        tar --exclude=./build ${leftOut:+"--exclude=./$leftOut"} -cf - .
     fi
 }
 
@@ -38,13 +53,9 @@ sourceTar() {
 # inside the checkout, is the scripts' own results and counts as none.
 refuseUncommitted() {
     isGitCheckout || return 0
-    exclude=
-    if [ -n "${1:-}" ]; then
-        top=$(pwd -P)
-        out=$(physicalPath "$1")
-        case $out/ in "$top"/?*) exclude=":(top,exclude)${out#"$top"/}" ;; esac
-    fi
-    changed=$(LC_ALL=C git status --porcelain --untracked-files=all -- . ${exclude:+"$exclude"})
+    leftOut=
+    [ -z "${1:-}" ] || leftOut=$(insideCheckout "$1")
+    changed=$(LC_ALL=C git status --porcelain --untracked-files=all -- . ${leftOut:+":(top,exclude)$leftOut"})
     hidden=$(LC_ALL=C git ls-files -v | sed -n 's/^[a-zS] /hidden from git status: /p')
     [ -n "$changed$hidden" ] || return 0
     echo "${0##*/}: the checkout has changes that are not committed; commit them first, or stash them:" >&2
