@@ -3,18 +3,22 @@
 # user is root, as on CI's machine: it runs as sbuild, the user that the
 # sbuild package makes for builds (sbuild's unshare mode makes the user's
 # name its builder in the root, which fails for a name the root has of its
-# own, such as nobody), from a clone that it owns, with
+# own, such as nobody), from a copy of the source that it owns, with
 # subordinate ids that only a mount namespace of its own sees
 # (/etc/subuid and /etc/subgid bound over there): nothing of the machine
-# changes.  Needs root and sbuild (scripts/setup.sh debian).
+# changes.  The copy is the source as git lists it, or all of it where
+# there is no git.  Needs root and sbuild (scripts/setup.sh debian).
 # Usage: tests/debian-way.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
 id sbuild >/dev/null 2>&1 || { echo "debian-way.sh: there is no user sbuild: run scripts/setup.sh debian as root" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
-git clone -q . "$scratch/clone"
+mkdir "$scratch/clone"
+sourceTar "" | tar -xf - -C "$scratch/clone"
 mkdir "$scratch/home"
 chown -R sbuild "$scratch/clone" "$scratch/home"
 echo sbuild:100000:65536 >"$scratch/ids"
