@@ -57,7 +57,7 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
     source=$(mktemp "$tmp/src.XXXXXX")
     # shellcheck source=scripts/lib/checkout.sh
     . scripts/lib/checkout.sh
-    sourceTar "$roots" >"$source"
+    sourceTarWithout "$roots" >"$source"
     if [ $# -gt 0 ]; then
         # shellcheck disable=SC2016  # expanded inside the root
         check='cd /src && exec "$@"'

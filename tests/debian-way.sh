@@ -18,7 +18,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
 mkdir "$scratch/clone"
-sourceTar "" | tar -xf - -C "$scratch/clone"
+sourceTar | tar -xf - -C "$scratch/clone"
 mkdir "$scratch/home"
 chown -R sbuild "$scratch/clone" "$scratch/home"
 echo sbuild:100000:65536 >"$scratch/ids"

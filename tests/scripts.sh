@@ -112,7 +112,7 @@ echo result >"$scratch/clone/releases/valuefiles-1"
 # The clean roots kept in the checkout (a relative ROOTS where the caller
 # stands at its top) never go into a check's copy of the source.
 rootsLeftOut() {
-    cd "$scratch/clone" && sourceTar "$scratch/clone/releases" | tar -tf - >"$scratch/listed" &&
+    cd "$scratch/clone" && sourceTarWithout "$scratch/clone/releases" | tar -tf - >"$scratch/listed" &&
         grep -qx README.md "$scratch/listed" && ! grep -q '^releases' "$scratch/listed"
 }
 row "a directory inside the checkout is left out of the source when named" rootsLeftOut

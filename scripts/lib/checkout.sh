@@ -33,17 +33,22 @@ insideCheckout() {
 
 # The source, as a tar stream on standard output: the files git lists
 # (tracked, and untracked ones it does not ignore) or, in a copy without
-# git, all but the build directory; never what lies in directory $1, where
-# given (the clean roots, say).
-sourceTar() {
+# git, all but the build directory; never what lies in directory $1 (the
+# clean roots, say), "" for none.
+sourceTarWithout() {
     leftOut=
-    [ -z "${1:-}" ] || leftOut=$(insideCheckout "$1")
+    [ -z "$1" ] || leftOut=$(insideCheckout "$1")
     if isGitCheckout; then
         git ls-files -z --cached --others --exclude-standard -- . ${leftOut:+":(top,exclude)$leftOut"} |
             tar --null -T - -cf -
     else
         tar --exclude=./build ${leftOut:+"--exclude=./$leftOut"} -cf - .
     fi
+}
+
+# All of the source, as sourceTarWithout gives it.
+sourceTar() {
+    sourceTarWithout ""
 }
 
 # Refuses a git checkout with changes that are not committed, naming them:
