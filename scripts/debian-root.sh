@@ -6,7 +6,8 @@
 # one is the caller's), and the
 # packages that checks installed in ROOTS/SUITE-archives; each check runs
 # in a throwaway root unpacked from them, which mmdebstrap removes
-# afterwards.  The checkout goes in as git lists it (without git, whole),
+# afterwards, entered by scripts/enter-root.sh (so that user namespaces may
+# be made there: the Debian way runs there too).  The checkout goes in as git lists it (without git, whole),
 # in /src.  There, as root, it runs the README's set-up and test commands,
 # lint and the whole suite on riscv64 (glibc and musl), or COMMAND instead
 # (in /src); every test must run: a skipped one fails the check.
@@ -99,7 +100,7 @@ if [ "${DEBIAN_ROOT_INSIDE:-}" = "$suite" ]; then
         --setup-hook="sync-in '$archives' /var/cache/apt/archives" \
         --customize-hook="$prepare" \
         --customize-hook="tar-in '$source' /src" \
-        --customize-hook="chroot \"\$1\" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 $ci sh -euc '$check' sh$words" \
+        --customize-hook="'$PWD/scripts/enter-root.sh' \"\$1\" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 $ci sh -euc '$check' sh$words" \
         --customize-hook="sync-out /var/cache/apt/archives '$archives'" \
         --customize-hook='umount "$1/dev/pts"' \
         "$suite" /dev/null
