@@ -170,7 +170,7 @@ static void takeValue(const char *suffix, int64_t value, Tally *tally)
 }
 
 // Reading pass, over the listing taken again now that OUTPUT exists.  A
-// listing that fails part way leaves no partial sum behind: false, after
+// listing that fails part way leaves no partial sum behind: failed, after
 // saying so, with no value taken.
 static Verdict readEntries(Listing *listing, const Prefix *prefix, Tally *tally)
 {
