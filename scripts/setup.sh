@@ -18,14 +18,8 @@
 #                   dpkg-dev, iproute2).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
 #                   valgrind, time).
-#   setup.sh cross [TARGET...]  also what scripts/cross.sh and
-#                   scripts/release.sh need for each target (all of the
-#                   release's by default): Debian's cross compiler (with
-#                   its own C library), qemu-user (its emulators, which
-#                   cross.sh names; none is registered with the kernel),
-#                   file; for ARCH-musl,
-#                   musl-dev:ARCH, for which ARCH is added to dpkg (nothing
-#                   else of it is installed).
+#   setup.sh cross [TARGET...]  also the cross set-up of each target
+#                   (all of the release's by default): scripts/cross-setup.sh.
 # Installing needs root: run by another user it asks sudo, where there is
 # one.
 # Usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]
@@ -35,13 +29,8 @@ set -eu
 answerUsage -- "$@"
 scripts=$(cd "$(dirname "$0")" && pwd)
 
-packages=""
-need() {  # need COMMAND-OR-FILE PACKAGE
-    case $1 in
-    /*) [ -e "$1" ] || packages="$packages $2" ;;
-    *) command -v "$1" >/dev/null 2>&1 || packages="$packages $2" ;;
-    esac
-}
+# shellcheck source=scripts/lib/packages.sh
+. "$scripts/lib/packages.sh"
 need cmake cmake
 need ninja ninja-build
 need g++ g++
@@ -49,10 +38,6 @@ need /usr/include/gtest/gtest.h libgtest-dev
 need man man-db
 need /usr/include/fuse3/fuse.h libfuse3-dev
 need fusermount3 fuse3
-# A package that no command or file of its own shows: asked of dpkg.
-needPackage() {  # needPackage PACKAGE
-    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ] || packages="$packages $1"
-}
 packageTools() {
     # Every source package builds with build-essential, which dpkg-buildpackage checks for.
     needPackage build-essential
@@ -95,19 +80,9 @@ bench)
     ;;
 cross) ;;
 "") ;;
-*) echo "usage: setup.sh [ci | package | debian | bench | cross [TARGET...]]" >&2; exit 2 ;;
+*) usageLines >&2; exit 2 ;;
 esac
 
-install() {
-    [ -n "$packages" ] || return 0
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-        echo "setup.sh must install$packages: run it as root (su -c '$0${1:+ $1}')" >&2
-        exit 1
-    fi
-    # shellcheck disable=SC2086  # one word per package
-    "$scripts/apt-install.sh" $packages
-    packages=""
-}
 install "${1:-}"
 
 # The sanitizers' and the fuzzer's run-time libraries come in a package
@@ -122,77 +97,4 @@ fi
 
 [ "${1:-}" = cross ] || exit 0
 shift
-cd "$scripts/.."
-# shellcheck source=scripts/lib/targets.sh
-. scripts/lib/targets.sh
-as_root=
-[ "$(id -u)" -eq 0 ] || as_root=sudo
-native=$(dpkg --print-architecture)
-named=$#
-if [ $# -eq 0 ]; then
-    architectures=$(releaseArchitectures)
-    # shellcheck disable=SC2046,SC2086  # one word per target
-    set -- $architectures $(for arch in "$native" $architectures; do echo "$arch-musl"; done)
-fi
-for target in "$@"; do
-    isReleaseTarget "$target" || { echo "setup.sh: $target is no target of $(releaseName)" >&2; exit 2; }
-done
-
-# A musl target's C library is its architecture's musl-dev, which dpkg
-# takes once the architecture is added (only musl of it is installed), and
-# apt once it has read the lists again (below, whether or not anything else
-# is installed).
-foreign=
-for target in "$@"; do
-    arch=${target%-musl}
-    if [ "$arch" = "$target" ] || [ "$arch" = "$native" ]; then continue; fi
-    foreign=1
-    dpkg --print-foreign-architectures | grep -qx "$arch" || $as_root dpkg --add-architecture "$arch"
-done
-
-# dpkg-architecture names each target's tools.
-need dpkg-architecture dpkg-dev
-[ -z "$packages" ] || install cross
-need file file
-musl=
-for target in "$@"; do
-    arch=${target%-musl}
-    crossTools "$arch" || { echo "setup.sh: no cross compiler is known here for $arch" >&2; exit 2; }
-    command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
-    [ "$arch" = "$target" ] || musl="$musl $arch"
-    [ "$arch" != "$native" ] || continue
-    # The suite runs another architecture's programs through qemu-user's
-    # emulator by name (cross.sh): nothing is registered with the kernel.
-    need "$qemu" qemu-user
-done
-if [ -z "$packages" ] && [ -n "$foreign" ]; then
-    "$scripts/apt-install.sh" --update >/dev/null
-elif ! (install cross); then
-    echo "setup.sh: the cross tools of $* cannot be installed from $(releaseName) (apt's lines above)" >&2
-    exit 1
-fi
-packages=""
-
-# musl-dev of each architecture for which the release has it (apt knows
-# now); one for which it has none is refused where named, and only noted
-# where the targets are all of the release's.
-if [ -n "$musl" ]; then
-    # shellcheck disable=SC2046  # one word per package
-    has=" $(apt-cache show --no-all-versions $(for arch in $musl; do echo "musl-dev:$arch"; done) 2>/dev/null |
-        sed -n 's/^Architecture: //p' | tr '\n' ' ')"
-    for arch in $musl; do
-        case $has in
-        *" $arch "*) dpkg -s "musl-dev:$arch" >/dev/null 2>&1 || packages="$packages musl-dev:$arch" ;;
-        *) if [ "$named" -gt 0 ]; then
-               echo "setup.sh: $(releaseName) has no musl for $arch" >&2
-               exit 1
-           fi
-           echo "setup.sh: $(releaseName) has no musl for $arch: no $arch-musl target" ;;
-        esac
-    done
-    if ! (install cross); then
-        echo "setup.sh: musl for$musl cannot be installed from $(releaseName) (apt's lines above)" >&2
-        exit 1
-    fi
-fi
-
+exec "$scripts/cross-setup.sh" "$@"

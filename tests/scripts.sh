@@ -96,7 +96,7 @@ asked() {  # asked SCRIPT
         [ -z "$(ls -A "$scratch/elsewhere")" ] && [ -z "$(git -C "$scratch/clone" status --porcelain)" ]
 }
 for script in release.sh package.sh debian-package.sh debian-root.sh cross.sh lint.sh coverage.sh fuzz.sh \
-    setup.sh apt-install.sh demo.sh; do
+    setup.sh cross-setup.sh apt-install.sh demo.sh enter-root.sh; do
     row "$script answers -h and --help with its usage, and refuses another option" asked "$script"
 done
 
