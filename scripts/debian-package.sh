@@ -81,7 +81,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/valuefiles-sbuild.XXXXXX")
 trap 'rm -rf --one-file-system "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 mkdir "$work/valuefiles-$version"
-sourceTar | tar -xf - -C "$work/valuefiles-$version"
+sourceTarWithout "$out" | tar -xf - -C "$work/valuefiles-$version"
 (cd "$work" && dpkg-source --build "valuefiles-$version" >/dev/null)
 
 # Lintian's and autopkgtest's verdicts and options are the build's

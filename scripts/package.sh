@@ -43,8 +43,9 @@ if [ -n "$missing" ]; then
 fi
 
 refuseUncommitted "$build"
-# The source as it stands, in a directory of its own: dpkg-buildpackage
-# leaves the packages and their records beside it.
+# The source as it stands (an output directory inside the checkout left
+# out), in a directory of its own: dpkg-buildpackage leaves the packages
+# and their records beside it.
 version=$(dpkg-parsechangelog --show-field Version)
 arch=$(dpkg --print-architecture)
 outputDirectory "$build"
@@ -52,7 +53,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/valuefiles-package.XXXXXX")
 trap 'rm -rf --one-file-system "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 mkdir "$work/source" "$work/root"
-sourceTar | tar -xf - -C "$work/source"
+sourceTarWithout "$build" | tar -xf - -C "$work/source"
 echo "package.sh: building valuefiles $version with dpkg-buildpackage (its log: $build/valuefiles_${version}_$arch.build)"
 log=$work/valuefiles_${version}_$arch.build
 built=0
