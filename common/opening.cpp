@@ -11,10 +11,10 @@
 
 // openat is one system call on every C library; some follow open with
 // O_CLOEXEC by an fcntl, for kernels older than 2.6.23.
-static int openOnce(int at, const char *name, int flags, int mode)
+static int openOnce(const char *name, int flags, int mode)
 {
     int fd;
-    while ((fd = openat(at, name, flags, mode)) < 0 && errno == EINTR) {
+    while ((fd = openat(AT_FDCWD, name, flags, mode)) < 0 && errno == EINTR) {
     }
     return fd;
 }
@@ -29,7 +29,7 @@ static int openOnce(int at, const char *name, int flags, int mode)
 // cannot be opened again.
 static int openWaiting(const char *name, int flags, int failure)
 {
-    int path = openOnce(AT_FDCWD, name, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0);
+    int path = openOnce(name, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0);
     if (path < 0) {
         errno = failure;
         return -1;
@@ -41,7 +41,7 @@ static int openWaiting(const char *name, int flags, int failure)
         char self[sizeof fdDirectory + decimalRoom];
         memcpy(self, fdDirectory, sizeof fdDirectory - 1);
         *decimal(self + sizeof fdDirectory - 1, path) = '\0';
-        fd = openOnce(AT_FDCWD, self, flags & ~(O_NONBLOCK | O_NOFOLLOW | O_CREAT | O_EXCL), 0);
+        fd = openOnce(self, flags & ~(O_NONBLOCK | O_NOFOLLOW | O_CREAT | O_EXCL), 0);
         // Without /proc the name's own failure stands.
         if (fd < 0 && errno != ENOENT)
             failure = errno;
@@ -54,7 +54,7 @@ static int openWaiting(const char *name, int flags, int failure)
 
 int openName(const char *name, int flags, int mode)
 {
-    int fd = openOnce(AT_FDCWD, name, flags, mode);
+    int fd = openOnce(name, flags, mode);
     if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN))
         return fd;
     return openWaiting(name, flags, errno);
