@@ -56,4 +56,4 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     -I/usr/include/fuse3 -Icommon -Igenerator $sources
 
 echo "shellcheck"
-shellcheck -x scripts/*.sh scripts/lib/*.sh tests/*.sh tests/lib/*.sh bench/*.sh .ci/run
+shellcheck -x scripts/*.sh scripts/lib/*.sh scripts/root-hooks/*.sh tests/*.sh tests/lib/*.sh bench/*.sh .ci/run

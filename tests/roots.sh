@@ -5,12 +5,12 @@
 # that others may write to is refused, and under umask 000 nothing made
 # is writable by others; what one check leaves in its root (a link as
 # /etc/resolv.conf) reaches neither the machine nor the next check; the
-# script that changes a system refuses the machine itself; SIGTERM, and
+# scripts that change a system refuse the machine itself; SIGTERM, and
 # SIGKILL to the group or to the script alone, end the whole check,
-# leaving nothing mounted or running and its lock free; two checks take
-# turns, the second saying so; the mirror is an
-# enabled source of Debian's main archive; an exported tarball goes into
-# the root whole.  Needs root.
+# leaving nothing mounted or running and its lock free, as SIGKILL ends
+# the making of a kept root; checks of two suites take turns, the second
+# saying so; the mirror is an enabled source of Debian's main archive; an
+# exported tarball goes into the root whole.  Needs root.
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
@@ -94,15 +94,17 @@ else
     fail "nothing is written through a link that a check left in its root"
 fi
 
-# The script that makes a user and installs packages, on the machine itself.
-if sh tests/package-route.sh >/dev/null 2>"$scratch/err"; then
-    fail "tests/package-route.sh on the machine itself"
-elif grep -q 'runs only in a clean root' "$scratch/err"; then
-    pass "tests/package-route.sh refuses to run on the machine itself"
-else
-    cat "$scratch/err" >&2
-    fail "tests/package-route.sh refuses to run on the machine itself"
-fi
+# The scripts that make a user or install packages, on the machine itself.
+for script in package-route.sh clean-root.sh; do
+    if sh "tests/$script" >/dev/null 2>"$scratch/err"; then
+        fail "tests/$script on the machine itself"
+    elif grep -q 'runs only in a clean root' "$scratch/err"; then
+        pass "tests/$script refuses to run on the machine itself"
+    else
+        cat "$scratch/err" >&2
+        fail "tests/$script refuses to run on the machine itself"
+    fi
+done
 
 # A check whose command waits for good, its output read from a FIFO until
 # it says "up"; once it is ended, the FIFO's end comes when the last of
@@ -144,13 +146,32 @@ for how in TERM KILL KILL-alone; do
     exec 3<&-
 done
 
-# Two checks of one suite: the second says that it waits, and runs once
-# the first has ended.
+# SIGKILL to the script alone while a kept root is made (mmdebstrap's
+# stand-in says so, then waits for good): the making ends with it, its
+# lock free, no root kept.
+mkdir "$scratch/bin"
+printf '#!/bin/sh\necho up\nexec sleep infinity\n' >"$scratch/bin/mmdebstrap"
+chmod 0755 "$scratch/bin/mmdebstrap"
+mkfifo "$scratch/said-making"
+PATH=$scratch/bin:$PATH ROOTS=$scratch/made setsid scripts/debian-root.sh "$suite" true >"$scratch/said-making" 2>&1 &
+making=$!
+exec 3<"$scratch/said-making"
+if awaitUp 3 && kill -KILL "$making" && timeout 120 cat <&3 >/dev/null &&
+    flock -n "$scratch/made/lock" true && [ ! -e "$scratch/made/$suite.tar" ]; then
+    pass "SIGKILL while a kept root is made ends the making, leaving nothing running"
+else
+    fail "SIGKILL while a kept root is made ends the making, leaving nothing running"
+fi
+exec 3<&-
+
+# Two checks of two suites in one ROOTS: the second says that it waits,
+# and runs once the first has ended.
+if [ "$suite" = bookworm ]; then other=trixie; else other=bookworm; fi
 startCheck "$scratch/first"
 exec 3<"$scratch/first"
 awaitUp 3 || fail "the first of two checks came up"
 mkfifo "$scratch/second"
-scripts/debian-root.sh "$suite" true >"$scratch/second" 2>&1 &
+scripts/debian-root.sh "$other" true >"$scratch/second" 2>&1 &
 second=$!
 exec 4<"$scratch/second"
 said=
@@ -162,9 +183,9 @@ wait "$check" 2>/dev/null || true
 cat <&3 >/dev/null
 cat <&4 >/dev/null
 if [ -n "$said" ] && wait "$second"; then
-    pass "two checks of one suite take turns, the second saying so"
+    pass "checks of two suites in one ROOTS take turns, the second saying so"
 else
-    fail "two checks of one suite take turns, the second saying so"
+    fail "checks of two suites in one ROOTS take turns, the second saying so"
 fi
 exec 3<&- 4<&-
 
