@@ -1,10 +1,10 @@
 #!/bin/sh
-# The release is the same bytes whoever makes it: made into build/release,
-# then by nobody under umask 0002 from a clone at a path with a blank, and
-# compared; and its programs are the ones the suite checked, in
-# build/cross-TARGET/bin of the first of the TESTED directories (checkouts)
-# that has them.  Needs root (to be nobody) and a git checkout whose
-# changes are committed.
+# The release is the same bytes whoever makes it: made into build/release
+# by two runs at once, then by nobody under umask 0002 from a clone at a
+# path with a blank, and compared; and its programs are the ones the suite
+# checked, in build/cross-TARGET/bin of the first of the TESTED directories
+# (checkouts) that has them.  Needs root (to be nobody) and a git checkout
+# whose changes are committed.
 # Usage: tests/release-bytes.sh TESTED...
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,7 +16,12 @@ trap 'rm -rf --one-file-system "$scratch"' EXIT
 chmod 0755 "$scratch"
 version=$(dpkg-parsechangelog --show-field Version)
 sums=valuefiles-$version-SHA256SUMS
+# Two releases into one directory at once: both succeed, each building in
+# a place of its own, and what they leave there is one whole release.
+scripts/release.sh build/release >/dev/null &
+first=$!
 scripts/release.sh build/release
+wait "$first"
 (cd build/release && sha256sum --quiet -c "$sums")
 user="$scratch/a clone"
 git clone -q . "$user"
