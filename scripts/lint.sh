@@ -43,14 +43,17 @@ grep -v -e 'warnings generated\.$' -e '^\[[0-9]*/[0-9]*\] Processing file ' "$lo
 
 echo "cppcheck"
 # constParameter asks for a const argv in main, which its signature does
-# not allow; useStlAlgorithm is a matter of taste; newer versions say where
-# they limit their analysis, which is no finding; the system's headers
-# (fuse3's) are not this project's to change.  The version comes from the
-# build.
+# not allow; useStlAlgorithm is a matter of taste, as is newer versions'
+# uninitMemberVarNoCtor, which asks every member of a plain struct for an
+# initializer of its own (the structs here are filled whole where they are
+# made); newer versions say where they limit their analysis, which is no
+# finding; the system's headers (fuse3's) are not this project's to change.
+# The version comes from the build.
 # shellcheck disable=SC2086
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++ \
     --enable=warning,style,performance,portability \
-    --suppress=constParameter --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
+    --suppress=constParameter --suppress=useStlAlgorithm --suppress=uninitMemberVarNoCtor \
+    --suppress=normalCheckLevelMaxBranches \
     --suppress='*:/usr/include/*' \
     -DVALUEFILES_VERSION='"0"' \
     -I/usr/include/fuse3 -Icommon -Igenerator $sources
