@@ -16,7 +16,8 @@
 #              file less this machine's, then ARCH-musl for every
 #              architecture for which the release has musl.
 #   --every-row  a test skipped fails the target, as it does where root
-#              runs this (root can give every row what it needs).
+#              runs this (root can give every row what it needs) and may
+#              open /dev/fuse.
 # Rows that the user cannot run are skipped and named with their reasons.
 # What a target needs is installed by `scripts/setup.sh cross TARGET...`,
 # as root; a target that lacks any of it is refused with the part that is
@@ -29,8 +30,11 @@ answerUsage --list --every-row -- "$@"
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/targets.sh
 . scripts/lib/targets.sh
+# Root gives every row what it needs, where it may open the FUSE device
+# (the root of a user namespace may not open the machine's, if only the
+# machine's root may).
 everyRow=0
-[ "$(id -u)" -ne 0 ] || everyRow=1
+if [ "$(id -u)" -eq 0 ] && (: <>/dev/fuse) 2>/dev/null; then everyRow=1; fi
 if [ "${1:-}" = --every-row ]; then
     everyRow=1
     shift

@@ -29,31 +29,19 @@ cd "$(dirname "$0")/.."
 . scripts/lib/outdir.sh
 # shellcheck source=scripts/lib/checkout.sh
 . scripts/lib/checkout.sh
+# shellcheck source=scripts/lib/subids.sh
+. scripts/lib/subids.sh
 suite=${1:-trixie}
 debianSuite "$suite" || exit 2
 if [ $# -gt 1 ]; then out=$(callersPath "$2" "$caller"); else out=$PWD/build/sbuild; fi
 
-if [ "$(id -u)" -eq 0 ]; then
-    echo "debian-package.sh builds as an ordinary user, never as root: run it as the checkout's owner" >&2
-    exit 2
-fi
+refuseWithoutSubordinateIds
 missing=
 for tool in sbuild mmdebstrap autopkgtest newuidmap dpkg-source /bin/ip; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing ${tool##*/}"
 done
 if [ -n "$missing" ]; then
     echo "debian-package.sh needs:$missing (sudo scripts/setup.sh debian installs them)" >&2
-    exit 1
-fi
-# Listed by name or by UID (GID), as newuidmap and newgidmap look them up.
-user=$(id -un)
-subordinate() {  # subordinate FILE ID: whether FILE lists ids for the user
-    awk -F: -v name="$user" -v id="$2" '$1 == name || $1 == id { found = 1 } END { exit !found }' "$1" 2>/dev/null
-}
-if ! subordinate /etc/subuid "$(id -u)" || ! subordinate /etc/subgid "$(id -g)"; then
-    echo "debian-package.sh: $user has no subordinate ids, which sbuild's unshare mode needs" \
-        "(adduser gives each new user some; sudo usermod --add-subuids FIRST-LAST --add-subgids FIRST-LAST $user" \
-        "gives them a range that no other user of /etc/subuid has)" >&2
     exit 1
 fi
 refuseUncommitted "$out"

@@ -7,7 +7,7 @@
 # along; nothing of the machine's file system stays in reach, and COMMAND
 # gets no descriptor but 0, 1 and 2 (mmdebstrap's own would push the
 # numbers of a nested mmdebstrap's pipes past what dash can name).
-# Used by debian-root.sh's hooks, as root.
+# Used by debian-root.sh's hooks, as the root of its user namespace.
 # Usage: enter-root.sh ROOT COMMAND...
 set -eu
 # shellcheck source=scripts/lib/usage.sh

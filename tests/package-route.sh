@@ -1,7 +1,7 @@
 #!/bin/sh
 # The README's package route as a newcomer takes it on a fresh system, so
 # that nothing the machine happens to carry can hide a missing dependency:
-# run as root in a clean root (scripts/debian-root.sh SUITE sh
+# run as the root of a clean root (scripts/debian-root.sh SUITE sh
 # tests/package-route.sh), it makes an ordinary user with sudo, gives it
 # its own copy of the checkout, and as that user runs the set-up, builds
 # the package (with its tests), installs it with apt, runs the typical
@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 # It installs packages and makes a user: only in a root made for it.
 if [ ! -e /etc/valuefiles-clean-root ]; then
-    echo "package-route.sh changes the system it runs on: it runs only in a clean root (sudo scripts/debian-root.sh trixie sh tests/package-route.sh)" >&2
+    echo "package-route.sh changes the system it runs on: it runs only in a clean root (scripts/debian-root.sh trixie sh tests/package-route.sh)" >&2
     exit 2
 fi
 user=newcomer

@@ -1,40 +1,53 @@
 #!/bin/sh
 # The clean roots harm nothing of the machine: a suite that is no Debian
 # suite (a path, two names, a column's title) is refused before anything
-# is touched (by debian-package.sh too, which also refuses root); a ROOTS
-# that others may write to is refused, and under umask 000 nothing made
-# is writable by others; what one check leaves in its root (a link as
+# is touched (by debian-package.sh too); both refuse root; a ROOTS that
+# others may write to is refused, and under umask 000 nothing made is
+# writable by others; what one check leaves in its root (a link as
 # /etc/resolv.conf) reaches neither the machine nor the next check; the
 # scripts that change a system refuse the machine itself; SIGTERM, and
 # SIGKILL to the group or to the script alone, end the whole check,
 # leaving nothing mounted or running and its lock free, as SIGKILL ends
 # the making of a kept root; checks of two suites take turns, the second
-# saying so; the mirror is an enabled source of Debian's main archive; an
-# exported tarball goes into the root whole.  Needs root.
+# saying so; the mirror is an enabled source of Debian's main archive; a
+# copy without git goes into the root whole.  Needs root; the checks run
+# as the builder of tests/lib/as-builder.sh.
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
 # shellcheck source=tests/lib/as-user.sh
 . tests/lib/as-user.sh
+# shellcheck source=scripts/lib/checkout.sh
+. scripts/lib/checkout.sh
+# shellcheck source=tests/lib/as-builder.sh
+. tests/lib/as-builder.sh
 top=$PWD
 suite=${1:-trixie}
-roots=${ROOTS:-/var/cache/valuefiles}
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
+chmod 0755 "$scratch"
 failed=0
+# The checks run as the builder, from its own copy, with its home in it.
+builder=$scratch/builder
+mkdir "$builder"
+builderCopy "$builder"
+home=$builder/home
+roots=$home/.cache/valuefiles
+check() { (asBuilder "$builder" sh scripts/debian-root.sh "$@"); }
 pass() { echo "ok: $1"; }
 fail() { echo "FAILED: $1" >&2; failed=1; }
 
 # A suite's name that is a path, two names, or the title of distro-info's
 # column: refused, the directory it names untouched.
-mkdir "$scratch/roots" "$scratch/victim"
+mkdir "$home/roots" "$scratch/victim"
+chown sbuild "$home/roots"
 echo keep >"$scratch/victim/notes.txt"
 for name in ../victim "$suite
 bookworm" series; do
-    if ROOTS=$scratch/roots scripts/debian-root.sh "$name" true 2>"$scratch/err"; then
+    if ROOTS=$home/roots check "$name" true 2>"$scratch/err"; then
         fail "a suite named $name"
     elif grep -q 'is not a Debian suite' "$scratch/err" && grep -qx keep "$scratch/victim/notes.txt" &&
-        [ -z "$(ls -A "$scratch/roots")" ]; then
+        [ -z "$(ls -A "$home/roots")" ]; then
         pass "a suite that is no Debian suite ($name) is refused before anything is touched"
     else
         fail "a suite that is no Debian suite ($name) is refused before anything is touched"
@@ -44,26 +57,27 @@ done
 # A ROOTS that others may write to: refused before anything is run from
 # it or made in it.  Under umask 000, what a check makes is no more open
 # than under 022.
-mkdir -m 0777 "$scratch/open"
-if ROOTS=$scratch/open scripts/debian-root.sh "$suite" true 2>"$scratch/err"; then
+mkdir -m 0777 "$home/open"
+chown sbuild "$home/open"
+if ROOTS=$home/open check "$suite" true 2>"$scratch/err"; then
     fail "a ROOTS that anyone may write to"
-elif grep -q 'holds what others than root may change' "$scratch/err" && [ -z "$(ls -A "$scratch/open")" ]; then
+elif grep -q 'holds what others than sbuild may change' "$scratch/err" && [ -z "$(ls -A "$home/open")" ]; then
     pass "a ROOTS that others may write to is refused, nothing made there"
 else
     cat "$scratch/err" >&2
     fail "a ROOTS that others may write to is refused, nothing made there"
 fi
 touch "$scratch/before"
-if (umask 000 && scripts/debian-root.sh "$suite" true >/dev/null) &&
+if (umask 000 && check "$suite" true >/dev/null) &&
     ! find "$roots" -newer "$scratch/before" -perm /022 ! -type l | grep .; then
-    pass "what a check makes under umask 000 is writable by root alone"
+    pass "what a check makes under umask 000 is writable by its user alone"
 else
-    fail "what a check makes under umask 000 is writable by root alone"
+    fail "what a check makes under umask 000 is writable by its user alone"
 fi
 
-# The Debian way's script refuses, making nothing: a suite that is a path
-# (run by nobody from a copy of its own, wherever this checkout lies);
-# root.
+# The Debian way's script and the clean roots' refuse, making nothing: a
+# suite that is a path (run by nobody from a copy of its own, wherever
+# this checkout lies); root.
 refused() {  # refused TITLE MESSAGE COMMAND...
     title=$1 message=$2
     shift 2
@@ -76,18 +90,19 @@ refused() {  # refused TITLE MESSAGE COMMAND...
         fail "$title"
     fi
 }
-chmod 0755 "$scratch"
 git clone -q "$top" "$scratch/copy"
 refused "debian-package.sh refuses a suite that is no Debian suite before anything is made" 'is not a Debian suite' \
     asUser nobody "$scratch/victim" sh "$scratch/copy/scripts/debian-package.sh" ../victim "$scratch/victim/out"
-refused "debian-package.sh refuses to build as root" 'never as root' \
-    sh scripts/debian-package.sh trixie "$scratch/victim/out"
+for script in debian-package.sh debian-root.sh; do
+    refused "$script refuses to run as root" 'never as root' \
+        env ROOTS="$scratch/victim/out" sh "scripts/$script" trixie "$scratch/victim/out"
+done
 
 # A check that leaves /etc/resolv.conf a link to a file of the machine's:
 # the next check's root is new, and the file stays as it was.
 echo keep >"$scratch/resolv"
-scripts/debian-root.sh "$suite" sh -c "rm -f /etc/resolv.conf && ln -s '$scratch/resolv' /etc/resolv.conf" >/dev/null
-scripts/debian-root.sh "$suite" true >/dev/null
+check "$suite" sh -c "rm -f /etc/resolv.conf && ln -s '$scratch/resolv' /etc/resolv.conf" >/dev/null
+check "$suite" true >/dev/null
 if grep -qx keep "$scratch/resolv"; then
     pass "nothing is written through a link that a check left in its root"
 else
@@ -109,10 +124,13 @@ done
 # A check whose command waits for good, its output read from a FIFO until
 # it says "up"; once it is ended, the FIFO's end comes when the last of
 # its processes is gone.
-startCheck() {  # startCheck FIFO: sets check
+# The builder's shell takes the place of the one that runs it, so that
+# the process started here is the script itself.
+startCheck() {  # startCheck FIFO [SUITE]: sets check
     mkfifo "$1"
-    setsid scripts/debian-root.sh "$suite" sh -c 'findmnt -rn -o TARGET /proc >/dev/null && echo up && exec sleep infinity' \
-        >"$1" 2>&1 &
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    setsid sh -c '. tests/lib/as-builder.sh && asBuilder "$@"' sh "$builder" sh scripts/debian-root.sh "${2:-$suite}" \
+        sh -c 'findmnt -rn -o TARGET /proc >/dev/null && echo up && exec sleep infinity' >"$1" 2>&1 &
     check=$!
 }
 awaitUp() {  # awaitUp FD
@@ -153,11 +171,13 @@ mkdir "$scratch/bin"
 printf '#!/bin/sh\necho up\nexec sleep infinity\n' >"$scratch/bin/mmdebstrap"
 chmod 0755 "$scratch/bin/mmdebstrap"
 mkfifo "$scratch/said-making"
-PATH=$scratch/bin:$PATH ROOTS=$scratch/made setsid scripts/debian-root.sh "$suite" true >"$scratch/said-making" 2>&1 &
+# shellcheck disable=SC2016  # expanded by the inner shell
+PATH=$scratch/bin:$PATH ROOTS=$home/made setsid sh -c '. tests/lib/as-builder.sh && asBuilder "$@"' sh "$builder" \
+    sh scripts/debian-root.sh "$suite" true >"$scratch/said-making" 2>&1 &
 making=$!
 exec 3<"$scratch/said-making"
 if awaitUp 3 && kill -KILL "$making" && timeout 120 cat <&3 >/dev/null &&
-    flock -n "$scratch/made/lock" true && [ ! -e "$scratch/made/$suite.tar" ]; then
+    flock -n "$home/made/lock" true && [ ! -e "$home/made/$suite.tar" ]; then
     pass "SIGKILL while a kept root is made ends the making, leaving nothing running"
 else
     fail "SIGKILL while a kept root is made ends the making, leaving nothing running"
@@ -171,7 +191,7 @@ startCheck "$scratch/first"
 exec 3<"$scratch/first"
 awaitUp 3 || fail "the first of two checks came up"
 mkfifo "$scratch/second"
-scripts/debian-root.sh "$other" true >"$scratch/second" 2>&1 &
+check "$other" true >"$scratch/second" 2>&1 &
 second=$!
 exec 4<"$scratch/second"
 said=
@@ -215,15 +235,13 @@ else
     fail "an apt without an enabled source of Debian's main archive gives no mirror"
 fi
 
-# An exported tarball (no git): the whole of it goes into the root.
-mkdir "$scratch/export"
-git archive HEAD | tar -xf - -C "$scratch/export"
-if "$scratch/export/scripts/debian-root.sh" "$suite" sh -c 'test -f README.md && test -f scripts/setup.sh && test ! -e .git' \
-    >/dev/null 2>"$scratch/err"; then
-    pass "an exported tarball goes into the root whole"
+# A copy without git, as the builder's is: the whole of it goes into the
+# root.
+if check "$suite" sh -c 'test -f README.md && test -f scripts/setup.sh && test ! -e .git' >/dev/null 2>"$scratch/err"; then
+    pass "a copy without git goes into the root whole"
 else
     cat "$scratch/err" >&2
-    fail "an exported tarball goes into the root whole"
+    fail "a copy without git goes into the root whole"
 fi
 
 [ "$failed" -eq 0 ] || exit 1

@@ -1,13 +1,15 @@
 #!/bin/sh
-# What a booted system has and a bare root lacks: /dev/fuse; /etc/mtab,
-# which FUSE's mount helper reads to let a user unmount.  The root is
+# What a booted system has and a bare root lacks: a place for /dev/fuse;
+# /etc/mtab, which FUSE's mount helper reads to let a user unmount.  The root is
 # marked as one made for checks: the scripts that change a system (users,
-# packages) run only where they find the mark.  Then the checkout, in /src.
+# packages) run only where they find the mark.  Then the checkout, in /src, the root's.
 set -eu
 # shellcheck source=scripts/lib/hooks.sh
 . "$(dirname "$0")/../lib/hooks.sh"
-mknod -m 0666 "$1/dev/fuse" c 10 229
+touch "$1/dev/fuse"
 [ -e "$1/etc/mtab" ] || ln -s ../proc/self/mounts "$1/etc/mtab"
 touch "$1/etc/valuefiles-clean-root"
 mkdir "$1/src"
 special "$1" tar-in "$VALUEFILES_SOURCE" /src
+# The checkout is the root's own, as a user's checkout is the user's.
+chown -R 0:0 "$1/src"

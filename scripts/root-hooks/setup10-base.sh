@@ -6,5 +6,5 @@ set -eu
 # shellcheck source=scripts/lib/hooks.sh
 . "$(dirname "$0")/../lib/hooks.sh"
 special "$1" tar-in "$VALUEFILES_BASE" /
-mkdir -p "$VALUEFILES_ARCHIVES" "$1/var/cache/apt/archives"
+mkdir -p "$1/var/cache/apt/archives"
 special "$1" sync-in "$VALUEFILES_ARCHIVES" /var/cache/apt/archives
