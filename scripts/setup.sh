@@ -13,7 +13,8 @@
 #                   and the Debian way's (as for debian).
 #   setup.sh package  also what scripts/package.sh needs (build-essential,
 #                   dpkg-dev, debhelper, lintian, file).
-#   setup.sh debian  also what scripts/debian-package.sh needs (sbuild,
+#   setup.sh debian  also what scripts/debian-package.sh and
+#                   scripts/debian-root.sh need (sbuild,
 #                   mmdebstrap, autopkgtest, uidmap, distro-info-data,
 #                   dpkg-dev, iproute2).
 #   setup.sh bench  also what bench/run.sh measures with (strace,
