@@ -1,17 +1,17 @@
 #!/bin/sh
 # The clean roots harm nothing of the machine: a suite that is no Debian
 # suite (a path, two names, a column's title) is refused before anything
-# is touched (by debian-package.sh too); both refuse root; a ROOTS that
-# others may write to is refused, and under umask 000 nothing made is
-# writable by others; what one check leaves in its root (a link as
-# /etc/resolv.conf) reaches neither the machine nor the next check; the
-# scripts that change a system refuse the machine itself; SIGTERM, and
-# SIGKILL to the group or to the script alone, end the whole check,
-# leaving nothing mounted or running and its lock free, as SIGKILL ends
-# the making of a kept root; checks of two suites take turns, the second
-# saying so; the mirror is an enabled source of Debian's main archive; a
-# copy without git goes into the root whole.  Needs root; the checks run
-# as the builder of tests/lib/as-builder.sh.
+# is touched (by debian-package.sh too); both refuse root; a relative
+# ROOTS is the caller's; a ROOTS that others may write to is refused, and
+# under umask 000 nothing made is writable by others; what one check
+# leaves in its root (a link as /etc/resolv.conf) reaches neither the
+# machine nor the next check; the scripts that change a system refuse the
+# machine itself; SIGTERM, and SIGKILL to the group or to the script
+# alone, end the whole check, leaving nothing mounted or running and its
+# lock free, as SIGKILL ends the making of a kept root; checks of two
+# suites take turns, the second saying so; the mirror is an enabled source
+# of Debian's main archive; a copy without git goes into the root whole.
+# Needs root; the checks run as the builder of tests/lib/as-builder.sh.
 # Usage: tests/roots.sh [SUITE]
 set -eu
 cd "$(dirname "$0")/.."
@@ -73,6 +73,15 @@ if (umask 000 && check "$suite" true >/dev/null) &&
     pass "what a check makes under umask 000 is writable by its user alone"
 else
     fail "what a check makes under umask 000 is writable by its user alone"
+fi
+
+# A relative ROOTS is where the caller stands, not the checkout's top.
+# shellcheck disable=SC2016  # expanded by the inner shell
+if (asBuilder "$builder" sh -c 'cd "$1" && ROOTS=relative sh "$2/scripts/debian-root.sh" "$3" true' sh \
+    "$home" "$builder/copy" "$suite") >/dev/null && [ -e "$home/relative/$suite.tar" ] && [ ! -e "$builder/copy/relative" ]; then
+    pass "a relative ROOTS is the caller's"
+else
+    fail "a relative ROOTS is the caller's"
 fi
 
 # The Debian way's script and the clean roots' refuse, making nothing: a
