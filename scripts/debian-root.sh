@@ -75,7 +75,7 @@ fi
 # belong to subordinate ids, are emptied in a user namespace where they
 # are the root's (mmdebstrap's own), then removed with the rest.
 for left in "$tmp"/mmdebstrap.*; do
-    if [ -e "$left" ] && [ ! -O "$left" ]; then
+    if [ -e "$left" ] && [ "$(stat -c %u "$left")" != "$(id -u)" ]; then
         mmdebstrap --unshare-helper find "$left" -xdev -mindepth 1 -delete
     fi
 done
