@@ -2,10 +2,10 @@
 # The check: the command whose words $VALUEFILES_COMMAND holds, each ended
 # by a NUL, run in /src of the root $1 with a clean environment.  For the
 # command's time, and off again whatever its end (before mmdebstrap
-# unmounts its own), the machine's /dev/fuse, where it has one, is bound in
-# (a user namespace may not make a device), and its terminals are ones their user can open
-# (mmdebstrap 1.3's devpts gives every one to uid 5: an instance of the
-# usual options goes over it).
+# unmounts its own), the machine's /dev/fuse, where it has one, is bound
+# in (a user namespace may not make a device), and its terminals are ones
+# their user can open (mmdebstrap 1.3's devpts gives every one to uid 5:
+# an instance of the usual options goes over it).
 set -eu
 [ ! -c /dev/fuse ] || mount --bind /dev/fuse "$1/dev/fuse"
 mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$1/dev/pts"
