@@ -23,6 +23,8 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/suites.sh
 . scripts/lib/suites.sh
+# shellcheck source=scripts/lib/archive.sh
+. scripts/lib/archive.sh
 # shellcheck source=scripts/lib/owner.sh
 . scripts/lib/owner.sh
 # shellcheck source=scripts/lib/outdir.sh

@@ -32,6 +32,8 @@ suite=${1:-trixie}
 [ $# -eq 0 ] || shift
 # shellcheck source=scripts/lib/suites.sh
 . scripts/lib/suites.sh
+# shellcheck source=scripts/lib/archive.sh
+. scripts/lib/archive.sh
 # shellcheck source=scripts/lib/outdir.sh
 . scripts/lib/outdir.sh
 # shellcheck source=scripts/lib/checkout.sh

@@ -9,8 +9,8 @@
 # machine itself; SIGTERM, and SIGKILL to the group or to the script
 # alone, end the whole check, leaving nothing mounted or running and its
 # lock free, as SIGKILL ends the making of a kept root; checks of two
-# suites take turns, the second saying so; the mirror is an enabled source
-# of Debian's main archive; a copy without git goes into the root whole.
+# suites take turns, the second saying so; a copy without git goes into
+# the root whole.
 # Needs root; the checks run as the builder of tests/lib/as-builder.sh.
 # Usage: tests/roots.sh [SUITE]
 set -eu
@@ -217,32 +217,6 @@ else
     fail "checks of two suites in one ROOTS take turns, the second saying so"
 fi
 exec 3<&- 4<&-
-
-# The mirror a root comes from: of apt's sources, the first enabled one of
-# Debian's main archive; not a third party's listed before it, a disabled
-# stanza or Debian's security archive.  An apt of those alone has none.
-mkdir -p "$scratch/apt/parts" "$scratch/apt/lists"
-aptSource() {  # aptSource NAME URI SUITE ORIGIN LABEL [ENABLED]
-    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nEnabled: %s\n\n' "$2" "$3" "${6:-yes}" >>"$scratch/apt/parts/all.sources"
-    printf 'Origin: %s\nLabel: %s\nCodename: %s\n' "$4" "$5" "$3" >"$scratch/apt/lists/$1_dists_$3_InRelease"
-    : >"$scratch/apt/lists/$1_dists_$3_main_binary-$(dpkg --print-architecture)_Packages"
-}
-aptSource third.invalid_repo http://third.invalid/repo/ bookworm Other Other
-aptSource disabled.invalid_debian http://disabled.invalid/debian/ bookworm Debian Debian no
-aptSource security.invalid_debian-security http://security.invalid/debian-security/ bookworm-security Debian Debian-Security
-printf 'Dir::Etc::sourcelist "/dev/null";\nDir::Etc::sourceparts "%s";\nDir::State::lists "%s";\n' \
-    "$scratch/apt/parts" "$scratch/apt/lists" >"$scratch/apt/apt.conf"
-mirror() { APT_CONFIG=$scratch/apt/apt.conf sh -c '. scripts/lib/suites.sh && debianMirror' 2>"$scratch/err"; }
-if ! mirror >/dev/null && grep -q "no enabled source of Debian's main archive" "$scratch/err"; then
-    aptSource mirror.invalid_debian http://mirror.invalid/debian/ bookworm Debian Debian
-    if [ "$(mirror)" = http://mirror.invalid/debian/ ]; then
-        pass "a root comes from an enabled source of Debian's main archive"
-    else
-        fail "a root comes from an enabled source of Debian's main archive"
-    fi
-else
-    fail "an apt without an enabled source of Debian's main archive gives no mirror"
-fi
 
 # A copy without git, as the builder's is: the whole of it goes into the
 # root.

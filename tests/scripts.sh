@@ -162,6 +162,46 @@ gitRefuses() {
 }
 row "a checkout that git refuses is said to be refused" gitRefuses
 
+# Debian's main archive as apt has it.  The mirror is the first enabled
+# source of it; the release's architectures are those of its Release file
+# (InRelease, or Release signed apart) that lists the most.  Neither comes
+# from a third party's archive, a disabled stanza, Debian's security
+# archive or the release's updates, each of which lists more
+# architectures; nor do the architectures come from another release.  An
+# apt with only those others has neither.
+native=$(dpkg --print-architecture)
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+mkdir -p "$scratch/apt/parts" "$scratch/apt/lists"
+printf 'Dir::Etc::sourcelist "/dev/null";\nDir::Etc::sourceparts "%s";\nDir::State::lists "%s";\n' \
+    "$scratch/apt/parts" "$scratch/apt/lists" >"$scratch/apt/apt.conf"
+aptSource() {  # aptSource NAME URI SUITE ORIGIN LABEL EXTRA-ARCHITECTURE [ENABLED [RELEASE-FILE]]
+    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nEnabled: %s\n\n' "$2" "$3" "${7:-yes}" >>"$scratch/apt/parts/all.sources"
+    printf 'Origin: %s\nLabel: %s\nCodename: %s\nArchitectures: all %s arm64 i386 s390x%s\n' "$4" "$5" "$3" "$native" "${6:+ $6}" \
+        >"$scratch/apt/lists/$1_dists_$3_${8:-InRelease}"
+    : >"$scratch/apt/lists/$1_dists_$3_main_binary-${native}_Packages"
+}
+archiveAsked() {  # archiveAsked FUNCTION: what a script gets, its complaint in $scratch/why
+    APT_CONFIG=$scratch/apt/apt.conf sh -c ". scripts/lib/targets.sh && $1" 2>"$scratch/why"
+}
+aptSource third.invalid_repo http://third.invalid/repo/ "$codename" Other Other hppa
+aptSource disabled.invalid_debian http://disabled.invalid/debian/ "$codename" Debian Debian sparc64 no
+aptSource security.invalid_debian-security http://security.invalid/debian-security/ "$codename-security" Debian Debian-Security riscv64
+aptSource mirror.invalid_debian http://mirror.invalid/debian/ "$codename-updates" Debian Debian mips64el
+nothingAsked() {
+    ! archiveAsked debianMirror >/dev/null && grep -q "no enabled source of Debian's main archive" "$scratch/why" &&
+        ! archiveAsked releaseArchitectures >/dev/null && grep -q "main archive is not in apt's lists" "$scratch/why"
+}
+row "an apt without Debian's main archive gives no mirror and no architectures" nothingAsked
+aptSource mirror.invalid_debian http://mirror.invalid/debian/ "$codename" Debian Debian "" yes Release
+aptSource partial.invalid_debian http://partial.invalid/debian/ "$codename" Debian Debian "" yes
+sed -i 's/ s390x$//' "$scratch/apt/lists/partial.invalid_debian_dists_${codename}_InRelease"
+aptSource other.invalid_debian http://other.invalid/debian/ other Debian Debian loong64
+mainAsked() {
+    expected=$(for arch in arm64 i386 s390x; do [ "$arch" = "$native" ] || printf '%s ' "$arch"; done)
+    [ "$(archiveAsked debianMirror)" = http://mirror.invalid/debian/ ] && [ "$(archiveAsked releaseArchitectures)" = "${expected% }" ]
+}
+row "the mirror and the architectures are those of Debian's main archive" mainAsked
+
 # cross.sh on a machine where no architecture has been added to dpkg yet
 # (a dpkg that lists none), and on a target whose cross compiler is
 # missing (a dpkg-architecture that names a triplet nobody has).

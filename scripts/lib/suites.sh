@@ -1,6 +1,6 @@
 # shellcheck shell=sh
 # Sourced by debian-root.sh and debian-package.sh: what a Debian suite is,
-# and where this machine's apt gets Debian from.
+# and what apt needs for one.
 
 # Whether $1 is a Debian suite: one of the archive's suites or a codename
 # that distro-info-data lists (its "series" column, not the column's
@@ -14,17 +14,6 @@ debianSuite() {
     esac
     echo "${0##*/}: $1 is not a Debian suite" >&2
     return 1
-}
-
-# The mirror of an enabled source of Debian's main archive, as apt has it
-# (a disabled stanza, a third party's archive or Debian's security archive
-# is none); fails, saying so, where there is none.
-debianMirror() {
-    # shellcheck disable=SC2016  # apt's own fields
-    mirror=$(LC_ALL=C apt-get indextargets --format '$(REPO_URI) $(ORIGIN) $(LABEL) $(CODENAME)' 2>/dev/null |
-        awk '$2 == "Debian" && $3 == "Debian" && $4 !~ /-/ { print $1; exit }')
-    [ -n "$mirror" ] || { echo "${0##*/}: no enabled source of Debian's main archive in this machine's apt" >&2; return 1; }
-    echo "$mirror"
 }
 
 # The apt option that a root of suite $1 needs, if any: a suite that changes

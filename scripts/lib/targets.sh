@@ -1,9 +1,11 @@
 # shellcheck shell=sh disable=SC2034  # what crossTools sets is for the scripts that source this
-# Sourced by cross.sh, release.sh and setup.sh: the release this runs on,
+# Sourced by cross.sh, cross-setup.sh and release.sh: the release this runs on,
 # its architectures as its own archive lists them, the cross tools of each,
 # and how a target's static programs are built.
 # shellcheck disable=SC1091  # the running system's
 . /etc/os-release
+# shellcheck source=scripts/lib/archive.sh
+. scripts/lib/archive.sh
 
 # The release in its own words: "Debian 12"; any other system says what
 # it is, since the targets are Debian's.
@@ -16,22 +18,19 @@ releaseName() {
 }
 
 # The Architectures field of the release's main archive, less "all" and
-# this machine's: of the Release files in apt's lists, those of Origin and
-# Label Debian and this release's codename (not its security or updates
-# archives), the one that lists the most architectures (a partial mirror
-# lists fewer).
+# this machine's: of its Release files (this release's codename), the one
+# that lists the most architectures (a partial mirror lists fewer).
 releaseArchitectures() {
     native=$(dpkg --print-architecture)
     best=
-    for file in /var/lib/apt/lists/*_InRelease /var/lib/apt/lists/*_Release; do
-        [ -e "$file" ] || continue
-        fields=$(sed -n '/^\(Origin\|Label\|Codename\|Architectures\): /p; /^\(MD5Sum\|SHA256\):/q' "$file")
-        printf '%s\n' "$fields" | grep -qx 'Origin: Debian' || continue
-        printf '%s\n' "$fields" | grep -qx 'Label: Debian' || continue
-        printf '%s\n' "$fields" | grep -qx "Codename: ${VERSION_CODENAME:-}" || continue
-        listed=$(printf '%s\n' "$fields" | sed -n 's/^Architectures: //p' | tr ' ' '\n' | grep -v -x -e all -e "$native" | tr '\n' ' ')
+    releases=$(debianReleases "${VERSION_CODENAME:-}")
+    while read -r _ _ file; do
+        [ -n "$file" ] || continue
+        listed=$(sed -n 's/^Architectures: //p; /^\(MD5Sum\|SHA256\):/q' "$file" | tr ' ' '\n' | grep -v -x -e all -e "$native" | tr '\n' ' ')
         [ "$(echo "$listed" | wc -w)" -le "$(echo "$best" | wc -w)" ] || best=$listed
-    done
+    done <<EOT
+$releases
+EOT
     if [ -z "$best" ]; then
         if [ "${ID:-}" != debian ]; then
             echo "$(releaseName) has no Debian release's archive: the targets are a Debian release's" >&2
