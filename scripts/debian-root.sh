@@ -40,6 +40,8 @@ suite=${1:-trixie}
 . scripts/lib/checkout.sh
 # shellcheck source=scripts/lib/subids.sh
 . scripts/lib/subids.sh
+# shellcheck source=scripts/lib/leftroots.sh
+. scripts/lib/leftroots.sh
 
 # A Debian suite's name, before anything else.
 debianSuite "$suite" || exit 2
@@ -73,39 +75,52 @@ if ! flock -n 9; then
     echo "debian-root.sh: another check is running in $roots; waiting for it"
     flock 9
 fi
-# What a run that was killed left behind: mmdebstrap's roots, whose files
-# belong to subordinate ids, are emptied in a user namespace where they
-# are the root's (mmdebstrap's own), then removed with the rest.
-for left in "$tmp"/mmdebstrap.*; do
-    if [ -e "$left" ] && [ "$(stat -c %u "$left")" != "$(id -u)" ]; then
-        mmdebstrap --unshare-helper find "$left" -xdev -mindepth 1 -delete
-    fi
-done
+# What a run that was killed left behind, its keeper (below) killed too;
+# the rest is the user's own.
+clearLeftRoots "$tmp"
 rm -rf --one-file-system "$tmp"
 mkdir "$tmp"
 
-# mmdebstrap runs in a session of its own with a watcher beside it, which
-# ends that session's process group once this script is gone, whatever
-# ended it (SIGKILL too, to the script alone or to its group): it reads
-# the FIFO ROOTS/tmp/alive, whose only writer is this script, so that the
-# kernel says when.  The group holds the first process of mmdebstrap's PID
-# namespace, whose end ends every other there.  It gets no descriptor
-# from 3 to 7, which its pipes take: apt's shell (dash) names none past 9.
-# Its temporary roots live in ROOTS.
+# mmdebstrap runs in a session of its own, under a keeper in another
+# session with a watcher beside it.  The watcher ends mmdebstrap's process
+# group once this script is gone, whatever ended it (SIGKILL too, to the
+# script alone or to its group): it reads the FIFO ROOTS/tmp/alive, whose
+# only writer is this script, so that the kernel says when.  The group
+# holds the first process of mmdebstrap's PID namespace, whose end ends
+# every other there.  Once mmdebstrap's session is gone, the keeper ends
+# its group for good and removes the temporary roots that it left in
+# ROOTS/tmp, which the user could not; it holds the lock and this
+# script's output (descriptor 6) until then, so that the next run and
+# whoever reads the output wait for it.  mmdebstrap gets no descriptor
+# from 3 to 8, which its pipes take: apt's shell (dash) names none past 9.
 mkfifo "$tmp/alive"
-exec 7<>"$tmp/alive"
-# shellcheck disable=SC2016  # expanded by the inner shell
+exec 7<>"$tmp/alive" 6>&1
+# shellcheck disable=SC2016  # expanded by the keeper's shell
 alone() {
-    exec env TMPDIR="$tmp" setpriv --pdeathsig KILL setsid --wait sh -c '
-        { read -r _ <&8 || :; kill -s KILL 0; } </dev/null >/dev/null 2>&1 &
-        exec "$@"' sh "$@" 8<"$tmp/alive" 3>&- 4>&- 5>&- 6>&- 7>&-
+    exec setsid --wait sh -c '
+        tmp=$1
+        shift
+        setsid --wait env TMPDIR="$tmp" "$@" 3>&- 4>&- 5>&- 6>&- 8<&- &
+        command=$!
+        # Nothing of the keeper'\''s own is shown: what it would say of its
+        # command (dash reports one killed) could stop it at a closed pipe.
+        exec </dev/null >/dev/null 2>&1
+        { read -r _ <&8 || :; kill -s KILL -- "-$command"; } &
+        watcher=$!
+        status=0
+        wait "$command" || status=$?
+        kill -s KILL "$watcher" || :
+        kill -s KILL -- "-$command" || :
+        . scripts/lib/leftroots.sh
+        clearLeftRoots "$tmp" || :
+        exit "$status"' sh "$tmp" "$@" 8<"$tmp/alive" 3>&- 4>&- 5>&- 7>&-
 }
-# alone COMMAND... as this script's child, which a signal to this script
-# ends too; fails as it fails.
+# alone COMMAND... as this script's child; fails as it fails.  A signal
+# that ends this script ends it too, through the watcher.
 watched() {
     alone "$@" &
     running=$!
-    trap 'kill -KILL "$running" 2>/dev/null; exit 130' INT TERM HUP
+    trap 'exit 130' INT TERM HUP
     status=0
     wait "$running" || status=$?
     trap - INT TERM HUP
@@ -142,6 +157,6 @@ watched env VALUEFILES_BASE="$base" VALUEFILES_ARCHIVES="$archives" VALUEFILES_S
     --hook-directory="$PWD/scripts/root-hooks" "$suite" /dev/null \
     >"$tmp/output" 2>&1 </dev/null || status=$?
 wait "$shown"
-exec 7>&-
+exec 7>&- 6>&-
 rm -f "$tmp/output" "$tmp/source.tar" "$tmp/command" "$tmp/alive"
 [ "$status" -eq 0 ] || exit 1

@@ -7,10 +7,11 @@
 # leaves in its root (a link as /etc/resolv.conf) reaches neither the
 # machine nor the next check; the scripts that change a system refuse the
 # machine itself; SIGTERM, and SIGKILL to the group or to the script
-# alone, end the whole check, leaving nothing mounted or running and its
-# lock free, as SIGKILL ends the making of a kept root; checks of two
-# suites take turns, the second saying so; a copy without git goes into
-# the root whole.
+# alone, end the whole check, leaving nothing mounted or running, no
+# temporary root that the user could not remove, and its lock free, as
+# SIGKILL ends the making of a kept root; checks of two suites take
+# turns, the second saying so; a copy without git goes into the root
+# whole.
 # Needs root; the checks run as the builder of tests/lib/as-builder.sh.
 # Usage: tests/roots.sh [SUITE]
 set -eu
@@ -149,7 +150,8 @@ awaitUp() {  # awaitUp FD
     return 1
 }
 # SIGTERM to the script, SIGKILL to its whole group, and SIGKILL to the
-# script alone: each ends the check, and its lock with it.
+# script alone: each ends the check, and its lock with it, leaving none
+# of mmdebstrap's temporary roots, whose files the user could not remove.
 for how in TERM KILL KILL-alone; do
     startCheck "$scratch/said-$how"
     exec 3<"$scratch/said-$how"
@@ -165,19 +167,26 @@ for how in TERM KILL KILL-alone; do
     wait "$check" 2>/dev/null || true
     # Bounded, so that a check that lives on fails the row, not the run.
     if timeout 120 cat <&3 >/dev/null && ! findmnt -rn -o TARGET | grep -F -e "$roots" -e "$top" &&
-        flock -n "$roots/lock" true; then
-        pass "SIG$how ends the whole check, leaving nothing mounted or running"
+        flock -n "$roots/lock" true && ! ls -d "$roots/tmp"/mmdebstrap.* 2>/dev/null; then
+        pass "SIG$how ends the whole check, leaving nothing mounted, running or in the way"
     else
-        fail "SIG$how ends the whole check, leaving nothing mounted or running"
+        fail "SIG$how ends the whole check, leaving nothing mounted, running or in the way"
     fi
     exec 3<&-
 done
 
 # SIGKILL to the script alone while a kept root is made (mmdebstrap's
-# stand-in says so, then waits for good): the making ends with it, its
-# lock free, no root kept.
+# stand-in makes a temporary root of subordinate ids' files, as
+# mmdebstrap does, says so, then waits for good): the making ends with
+# it, its lock free, no root kept, the temporary one gone.
 mkdir "$scratch/bin"
-printf '#!/bin/sh\necho up\nexec sleep infinity\n' >"$scratch/bin/mmdebstrap"
+cat >"$scratch/bin/mmdebstrap" <<'STAND_IN'
+#!/bin/sh
+[ "$1" != --unshare-helper ] || exec /usr/bin/mmdebstrap "$@"
+unshare --map-root-user --map-auto sh -c 'made=$TMPDIR/mmdebstrap.stand-in && mkdir "$made" && echo >"$made/file" && chown -R 1:1 "$made"'
+echo up
+exec sleep infinity
+STAND_IN
 chmod 0755 "$scratch/bin/mmdebstrap"
 mkfifo "$scratch/said-making"
 # shellcheck disable=SC2016  # expanded by the inner shell
@@ -186,10 +195,10 @@ PATH=$scratch/bin:$PATH ROOTS=$home/made setsid sh -c '. tests/lib/as-builder.sh
 making=$!
 exec 3<"$scratch/said-making"
 if awaitUp 3 && kill -KILL "$making" && timeout 120 cat <&3 >/dev/null &&
-    flock -n "$home/made/lock" true && [ ! -e "$home/made/$suite.tar" ]; then
-    pass "SIGKILL while a kept root is made ends the making, leaving nothing running"
+    flock -n "$home/made/lock" true && [ ! -e "$home/made/$suite.tar" ] && [ ! -e "$home/made/tmp/mmdebstrap.stand-in" ]; then
+    pass "SIGKILL while a kept root is made ends the making, leaving nothing running or in the way"
 else
-    fail "SIGKILL while a kept root is made ends the making, leaving nothing running"
+    fail "SIGKILL while a kept root is made ends the making, leaving nothing running or in the way"
 fi
 exec 3<&-
 
