@@ -30,8 +30,8 @@ user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
-asUser nobody "$user" env TZ=Pacific/Kiritimati sh -c \
-    'umask 0002 && cd "$1" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null' sh "$user"
+(asUser nobody "$user" env TZ=Pacific/Kiritimati sh -c \
+    'umask 0002 && cd "$1" && DEB_BUILD_OPTIONS="nocheck parallel=2" scripts/package.sh build/package >/dev/null' sh "$user")
 cmp build/package/valuefiles_*.deb "$user"/build/package/valuefiles_*.deb
 if find "$user" ! -user nobody | grep -q .; then echo "package-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi
 echo "the three builds are the same bytes"

@@ -27,8 +27,8 @@ user="$scratch/a clone"
 git clone -q . "$user"
 chown -R nobody "$user"
 # shellcheck disable=SC2016  # expanded by the inner shell
-asUser nobody "$user" sh -c \
-    'umask 0002 && cd "$1" && scripts/release.sh build/release >/dev/null' sh "$user"
+(asUser nobody "$user" sh -c \
+    'umask 0002 && cd "$1" && scripts/release.sh build/release >/dev/null' sh "$user")
 cmp "build/release/$sums" "$user/build/release/$sums"
 if find "$user" ! -user nobody | grep -q .; then echo "release-bytes.sh: files of another owner in nobody's clone" >&2; exit 1; fi
 mkdir "$scratch/unpacked"

@@ -91,7 +91,7 @@ fi
 refused() {  # refused TITLE MESSAGE COMMAND...
     title=$1 message=$2
     shift 2
-    if "$@" 2>"$scratch/err"; then
+    if ("$@") 2>"$scratch/err"; then
         fail "$title"
     elif grep -q "$message" "$scratch/err" && [ "$(ls -A "$scratch/victim")" = notes.txt ]; then
         pass "$title"

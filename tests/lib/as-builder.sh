@@ -27,16 +27,18 @@ builderCopy() {
     echo "sbuild:100000:$count" >"$1/ids"
 }
 
-# asBuilder SCRATCH COMMAND...: COMMAND as sbuild, in its copy (made by
-# builderCopy), with its home and ids; the rest of the environment kept.
-# It takes the place of the shell that runs it: (asBuilder ...) goes on.
+# asBuilder SCRATCH COMMAND...: COMMAND as sbuild (tests/lib/as-user.sh),
+# in its copy (made by builderCopy), with its home and ids; the rest of
+# the environment kept.  Run from the top of the source.  It takes the
+# place of the shell that runs it: (asBuilder ...) goes on.
 asBuilder() {
     # shellcheck disable=SC2016  # expanded by the inner shell
     exec unshare --mount --propagation private sh -euc '
+        . tests/lib/as-user.sh
         mount --bind "$1/ids" /etc/subuid
         mount --bind "$1/ids" /etc/subgid
         cd "$1/copy"
         home=$1/home
         shift
-        exec setpriv --reuid=sbuild --regid="$(id -g sbuild)" --clear-groups env HOME="$home" "$@"' sh "$@"
+        asUser sbuild "$home" "$@"' sh "$@"
 }
