@@ -6,12 +6,13 @@
 # unknown options; a checkout with uncommitted changes refused, hidden
 # ones among them, but not for results inside it; a checkout that git
 # refuses said so; the refusal to act for another owner pasted back,
-# working; cross.sh --list
-# before any architecture is added to dpkg; cross.sh on a target whose
-# compiler is missing, refused before anything is built; the cross set-up
-# registering nothing with the kernel; the skipped tests named with their
-# reasons.  Needs root (the other owner is nobody; the set-up) and a
-# checkout with git.
+# working; the mirror and the release's architectures taken from Debian's
+# main archive alone, as apt has it; cross.sh --list before any
+# architecture is added to dpkg; cross.sh on a target whose compiler is
+# missing, refused before anything is built; the cross set-up registering
+# nothing with the kernel; the skipped tests named with their reasons.
+# Needs root (the other owner is nobody; the set-up) and a checkout with
+# git.
 # Usage: tests/scripts.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -170,6 +171,7 @@ row "a checkout that git refuses is said to be refused" gitRefuses
 # architectures; nor do the architectures come from another release.  An
 # apt with only those others has neither.
 native=$(dpkg --print-architecture)
+# shellcheck disable=SC1091  # the running system's
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 mkdir -p "$scratch/apt/parts" "$scratch/apt/lists"
 printf 'Dir::Etc::sourcelist "/dev/null";\nDir::Etc::sourceparts "%s";\nDir::State::lists "%s";\n' \
