@@ -3,9 +3,9 @@
 # that nothing the machine happens to carry can hide a missing dependency:
 # run as the root of a clean root (scripts/debian-root.sh SUITE sh
 # tests/package-route.sh), it makes an ordinary user with sudo, gives it
-# its own copy of the checkout, and as that user runs the set-up, builds
-# the package (with its tests), installs it with apt, runs the typical
-# road from PATH and removes the package again.
+# its own copy of the checkout, and as that user runs the README's
+# commands as they stand: the set-up, the package built (with its tests),
+# installed with apt and, after the typical road from PATH, removed.
 set -eu
 cd "$(dirname "$0")/.."
 # It installs packages and makes a user: only in a root made for it.
@@ -24,22 +24,37 @@ home=/home/$user
 cp -a . "$home/valuefiles"
 chown -R "$user:$user" "$home/valuefiles"
 
+# The route as the README gives it, to the letter: the commands indented
+# under its "As a Debian package", each answered yes where it asks, as a
+# newcomer at a terminal would; the typical road from PATH while the
+# package is installed.
+awk '/\*\*As a Debian package\*\*/ { on = 1; next }
+     on && /^      [^ ]/ { sub(/^ +/, ""); print; seen = 1; next }
+     seen { exit }' README.md >"$home/route"
+if [ "$(sed -n '$p' "$home/route")" != "sudo apt remove valuefiles" ]; then
+    echo "package-route.sh: the README's package route does not end by removing the package:" >&2
+    cat "$home/route" >&2
+    exit 1
+fi
 # shellcheck disable=SC2016  # expanded by the user's shell
 su "$user" -c 'set -eu
     cd "$HOME/valuefiles"
-    echo "== sudo scripts/setup.sh package"
-    sudo scripts/setup.sh package >"$HOME/setup.log" 2>&1 || { cat "$HOME/setup.log"; exit 1; }
-    echo "== scripts/package.sh"
-    scripts/package.sh
-    echo "== sudo apt-get install ./build/package/valuefiles_*.deb"
-    sudo DEBIAN_FRONTEND=noninteractive apt-get -q install -y ./build/package/valuefiles_*.deb >/dev/null
-    echo "== the typical road, from PATH"
-    road=$(sh scripts/demo.sh "$(dirname "$(command -v pairCalc)")")
-    printf "%s\n" "$road" | tail -n 1
-    printf "%s\n" "$road" | grep -qx "== OUTPUT holds 44"
-    man -w pairCalc >/dev/null
-    echo "== sudo apt remove valuefiles"
-    sudo DEBIAN_FRONTEND=noninteractive apt-get -q remove -y valuefiles >/dev/null
+    step() {
+        echo "== $1"
+        yes | sh -c "$1" >"$HOME/step.log" 2>&1 || { tail -n 40 "$HOME/step.log"; exit 1; }
+    }
+    while IFS= read -r command; do
+        case $command in
+        "sudo apt remove valuefiles")
+            echo "== the typical road, from PATH"
+            road=$(sh scripts/demo.sh "$(dirname "$(command -v pairCalc)")" </dev/null)
+            printf "%s\n" "$road" | tail -n 1
+            printf "%s\n" "$road" | grep -qx "== OUTPUT holds 44"
+            man -w pairCalc >/dev/null
+            ;;
+        esac
+        step "$command"
+    done <"$HOME/route"
     ! command -v pairCalc >/dev/null
 '
 if find "$home/valuefiles" ! -user "$user" | grep -q .; then
