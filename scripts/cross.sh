@@ -69,7 +69,7 @@ for target in "$@"; do
     echo "== $target"
     dir=build/cross-$target
     buildStatic "$target" "$dir" || {
-        echo "cross.sh: run scripts/setup.sh cross $target as root" >&2
+        echo "cross.sh: $target's programs were not built; the lines above say why" >&2
         exit 1
     }
     emulator=

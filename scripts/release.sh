@@ -46,7 +46,7 @@ for target in $targets; do
     arch=${target%-musl}
     name=valuefiles-$version-$arch-linux-musl
     buildStatic "$target" "$work/build-$arch" || {
-        echo "release.sh: run scripts/setup.sh cross $target as root" >&2
+        echo "release.sh: $target's programs were not built; the lines above say why" >&2
         exit 1
     }
     tree=$work/tree/$name

@@ -9,10 +9,10 @@
 # working; the mirror and the release's architectures taken from Debian's
 # main archive alone, as apt has it; cross.sh --list before any
 # architecture is added to dpkg; cross.sh on a target whose compiler is
-# missing, refused before anything is built; the cross set-up registering
-# nothing with the kernel; the skipped tests named with their reasons.
-# Needs root (the other owner is nobody; the set-up) and a checkout with
-# git.
+# missing, refused before anything is built, and release.sh naming it;
+# the cross set-up registering nothing with the kernel; the skipped tests
+# named with their reasons.  Needs root (the other owner is nobody; the
+# set-up) and a checkout with git.
 # Usage: tests/scripts.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -230,6 +230,12 @@ noCompiler() {
         grep -q "lacks nowhere-linux-gnu-g++" "$scratch/why" && [ ! -s "$scratch/out" ]
 }
 row "cross.sh refuses a target without its compiler before building anything" noCompiler
+releaseWithoutCompiler() {
+    ! (cd "$scratch/clone" && PATH=$scratch/fake:$PATH scripts/release.sh "$scratch/release") >"$scratch/out" 2>"$scratch/why" &&
+        grep -q "lacks its cross compiler (nowhere-linux-gnu-g++): run sudo scripts/setup.sh cross " "$scratch/why" &&
+        [ ! -s "$scratch/out" ] && [ -z "$(ls -A "$scratch/release")" ]
+}
+row "release.sh names a missing compiler with its set-up, adding nothing" releaseWithoutCompiler
 
 # The end of a test run: each skipped test and the reason it gave, read
 # from the log of this machine's own ctest; "none" when all ran.

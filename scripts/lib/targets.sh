@@ -115,16 +115,18 @@ isReleaseTarget() {
 # (ARCH or ARCH-musl), statically, stripped, warnings as errors, with
 # Debian's cross compiler (this machine's own for its musl target) against
 # its C library or, for ARCH-musl, ARCH's musl (scripts/static.cmake).
-# Sets program (the build's pairCalc) and fails with a line on standard
-# error where a part is missing.
+# Sets program (the build's pairCalc); fails where a part is missing,
+# with a line on standard error that names it and its set-up, or where
+# the build fails, with its log there.
 buildStatic() {
     arch=${1%-musl}
     crossTools "$arch" || { echo "no cross compiler is known here for $arch" >&2; return 1; }
-    command -v "$triplet-g++" >/dev/null 2>&1 || { echo "$1 lacks its cross compiler ($triplet-g++)" >&2; return 1; }
+    command -v "$triplet-g++" >/dev/null 2>&1 ||
+        { echo "$1 lacks its cross compiler ($triplet-g++): run sudo scripts/setup.sh cross $1" >&2; return 1; }
     mkdir -p "$2"
     muslTriplet=
     if [ "$arch" != "$1" ]; then
-        muslTools "$arch" || { echo "$1 lacks musl-dev:$arch" >&2; return 1; }
+        muslTools "$arch" || { echo "$1 lacks musl-dev:$arch: run sudo scripts/setup.sh cross $1" >&2; return 1; }
     fi
     cmake -S . -B "$2" -G Ninja --toolchain "$PWD/scripts/static.cmake" \
         -DVALUEFILES_TRIPLET="$triplet" -DVALUEFILES_MUSL="$muslTriplet" \
