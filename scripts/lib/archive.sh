@@ -22,8 +22,7 @@ debianReleases() {
             sub(/^[^ ]* [^ ]* [^ ]* /, "", file)
             key = $3
             gsub("/", "_", key)
-            at = 0
-            while ((next_at = index(substr(file, at + 1), key)) > 0) at += next_at
+            at = index(file, key)
             line = $1 " " $2 " " substr(file, 1, at - 1)
             if (at > 0 && !seen[line]++) print line
         }' |

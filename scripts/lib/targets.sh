@@ -1,7 +1,7 @@
 # shellcheck shell=sh disable=SC2034  # what crossTools sets is for the scripts that source this
-# Sourced by cross.sh, cross-setup.sh and release.sh: the release this runs on,
-# its architectures as its own archive lists them, the cross tools of each,
-# and how a target's static programs are built.
+# Sourced by cross.sh, cross-setup.sh and release.sh: the release this
+# runs on, its architectures as its own archive lists them, the cross
+# tools of each, and how a target's static programs are built.
 # shellcheck disable=SC1091  # the running system's
 . /etc/os-release
 # shellcheck source=scripts/lib/archive.sh

@@ -2,10 +2,9 @@
 # What a booted system has and a bare root lacks: a place for /dev/fuse;
 # /etc/mtab, which FUSE's mount helper reads to let a user unmount;
 # /etc/hosts as the installer writes it, so that the machine's name
-# resolves (sbuild asks for it).  The
-# root is marked as one made for checks: the scripts that change a system
-# (users, packages) run only where they find the mark.  Then the
-# checkout, in /src, the root's.
+# resolves (sbuild asks for it).  The root is marked as one made for
+# checks: the scripts that change a system (users, packages) run only
+# where they find the mark.  Then the checkout, in /src, the root's.
 set -eu
 # shellcheck source=scripts/lib/hooks.sh
 . "$(dirname "$0")/../lib/hooks.sh"
